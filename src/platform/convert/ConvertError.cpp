@@ -1,0 +1,3 @@
+#include "ConvertError.h"
+
+EConvertError::EConvertError(const std::string& message) : std::runtime_error(message) {}
