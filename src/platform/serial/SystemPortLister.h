@@ -1,0 +1,9 @@
+#pragma once
+
+#include "PortLister.h"
+
+// The ports Qt SerialPort finds (ttyS0, ttyUSB0 ...).
+class SystemPortLister : public PortLister {
+public:
+  std::vector<std::string> portNames() const override;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The serial component: a port's settings, its opening and its transfers.
+// Every failure raises EComPort with the operation's text.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComFlowControl.h"
+#include "ComSettings.h"
+#include "PortLister.h"
+#include "SerialDevice.h"
+
+class TComPort {
+public:
+  TComPort();
+  TComPort(std::unique_ptr<SerialDevice> device, std::shared_ptr<const PortLister> lister);
+  ~TComPort();
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+
+  void Open();
+  void Close();
+  bool Connected() const { return connected_; }
+
+  const std::string& Port() const { return port_; }
+  void SetPort(const std::string& name);
+  TBaudRate BaudRate() const { return baudRate_; }
+  void SetBaudRate(TBaudRate value);
+  TDataBits DataBits() const { return dataBits_; }
+  void SetDataBits(TDataBits value);
+  TParityBits ParityBits() const { return parityBits_; }
+  void SetParityBits(TParityBits value);
+  TStopBits StopBits() const { return stopBits_; }
+  void SetStopBits(TStopBits value);
+  const TComFlowControl& FlowControl() const { return flowControl_; }
+  void SetFlowControl(const TComFlowControl& value);
+
+  // Between these, line settings are only stored; EndUpdate applies them together.
+  void BeginUpdate();
+  void EndUpdate();
+
+  void SetDTR(bool on);
+  void SetRTS(bool on);
+  void ClearBuffer(bool input, bool output);
+  void WriteStr(const std::string& bytes);
+  int InputCount();
+  std::string ReadStr(int count);
+
+  // Sorted without regard to case; `names` is replaced only on success.
+  void EnumComPorts(std::vector<std::string>& names) const;
+
+private:
+  LineConfig lineConfig() const;
+  void settingsChanged();
+  void applySettings();
+  void applyControlLines();
+  void setLine(ModemLine line, bool on, const char* operationText);
+  void requireOpen(const char* operationText) const;
+
+  std::unique_ptr<SerialDevice> device_;
+  std::shared_ptr<const PortLister> lister_;
+  bool connected_ = false;
+  int updateDepth_ = 0;
+  bool changedDuringUpdate_ = false;
+
+  std::string port_ = "COM1";
+  TBaudRate baudRate_ = TBaudRate::br9600;
+  TDataBits dataBits_ = TDataBits::dbEight;
+  TParityBits parityBits_ = TParityBits::prNone;
+  TStopBits stopBits_ = TStopBits::sbOneStopBit;
+  TComFlowControl flowControl_;
+};

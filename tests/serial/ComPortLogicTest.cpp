@@ -1,0 +1,145 @@
+// The serial component's rules, checked against a recording device.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "EComPort.h"
+#include "FakeSerialDevice.h"
+#include "TComPort.h"
+
+namespace {
+
+class ListedPorts : public PortLister {
+public:
+  explicit ListedPorts(std::vector<std::string> names, bool fails = false)
+      : names_(std::move(names)), fails_(fails) {}
+  std::vector<std::string> portNames() const override {
+    if (fails_) throw EComPort("Registry error", ENOENT);
+    return names_;
+  }
+
+private:
+  std::vector<std::string> names_;
+  bool fails_;
+};
+
+struct ComPortLogic : ::testing::Test {
+  std::shared_ptr<FakeDeviceState> device = std::make_shared<FakeDeviceState>();
+  TComPort port{std::make_unique<FakeSerialDevice>(device),
+                std::make_shared<ListedPorts>(std::vector<std::string>{})};
+};
+
+TEST_F(ComPortLogic, OpenMapsThePortNameAndLeavesDisabledLinesLow) {
+  port.SetPort("COM3");
+  port.Open();
+  EXPECT_EQ(device->openedPath, "/dev/ttyS2");
+  EXPECT_FALSE(device->dtr);
+  EXPECT_FALSE(device->rts);
+  ASSERT_EQ(device->configs.size(), 1u);
+  EXPECT_EQ(device->configs[0].bitsPerSecond, 9600);
+  EXPECT_EQ(device->configs[0].dataBits, TDataBits::dbEight);
+}
+
+TEST_F(ComPortLogic, SameRateTouchesNothingAndANewRateReappliesAndDropsTheLines) {
+  port.Open();
+  port.SetDTR(true);
+  port.SetRTS(true);
+  const int callsBefore = device->lineCalls;
+
+  port.SetBaudRate(TBaudRate::br9600);
+  EXPECT_EQ(device->configs.size(), 1u);
+  EXPECT_EQ(device->lineCalls, callsBefore);
+  EXPECT_TRUE(device->dtr && device->rts);
+
+  port.SetBaudRate(TBaudRate::br115200);
+  ASSERT_EQ(device->configs.size(), 2u);
+  EXPECT_EQ(device->configs[1].bitsPerSecond, 115200);
+  EXPECT_FALSE(device->dtr || device->rts);
+}
+
+TEST_F(ComPortLogic, ClosedPortOnlyStoresSettings) {
+  port.SetBaudRate(TBaudRate::br128000);
+  port.SetPort("ttyUSB0");
+  EXPECT_TRUE(device->configs.empty());
+  port.Open();
+  EXPECT_EQ(device->openedPath, "/dev/ttyUSB0");
+  EXPECT_EQ(device->configs.back().bitsPerSecond, 128000);
+}
+
+TEST_F(ComPortLogic, UpdateAppliesSeveralSettingsTogether) {
+  port.Open();
+  port.BeginUpdate();
+  port.SetBaudRate(TBaudRate::br19200);
+  port.SetDataBits(TDataBits::dbSeven);
+  port.SetParityBits(TParityBits::prMark);
+  port.SetStopBits(TStopBits::sbTwoStopBits);
+  EXPECT_EQ(device->configs.size(), 1u);
+  port.EndUpdate();
+  ASSERT_EQ(device->configs.size(), 2u);
+  const LineConfig& applied = device->configs[1];
+  EXPECT_EQ(applied.bitsPerSecond, 19200);
+  EXPECT_EQ(applied.dataBits, TDataBits::dbSeven);
+  EXPECT_EQ(applied.parity, TParityBits::prMark);
+  EXPECT_EQ(applied.stopBits, TStopBits::sbTwoStopBits);
+}
+
+TEST_F(ComPortLogic, FlowControlReachesTheLineConfiguration) {
+  port.Open();
+  TComFlowControl flow = port.FlowControl();
+  flow.SetFlowControl(TFlowControl::fcHardware);
+  port.SetFlowControl(flow);
+  EXPECT_TRUE(device->configs.back().rtsCtsHandshake);
+  EXPECT_FALSE(device->configs.back().xonXoffIn);
+  EXPECT_FALSE(device->dtr);  // DTR control stays disabled
+
+  flow.SetFlowControl(TFlowControl::fcSoftware);
+  port.SetFlowControl(flow);
+  EXPECT_FALSE(device->configs.back().rtsCtsHandshake);
+  EXPECT_TRUE(device->configs.back().xonXoffIn && device->configs.back().xonXoffOut);
+}
+
+TEST_F(ComPortLogic, ModemLinesOnADeviceWithoutThemRaiseNothing) {
+  port.Open();
+  for (int error : {ENOTTY, EINVAL}) {
+    device->modemLineError = error;
+    EXPECT_NO_THROW(port.SetDTR(true));
+    EXPECT_NO_THROW(port.SetRTS(false));
+    EXPECT_NO_THROW(port.SetBaudRate(port.BaudRate() == TBaudRate::br300 ? TBaudRate::br600
+                                                                         : TBaudRate::br300));
+  }
+  device->modemLineError = EIO;
+  try {
+    port.SetDTR(true);
+    FAIL() << "no error";
+  } catch (const EComPort& e) {
+    EXPECT_STREQ(e.what(), "EscapeCommFunction function failed (win error code: 5)");
+  }
+}
+
+TEST_F(ComPortLogic, AFailedOpenLeavesThePortClosed) {
+  device->openError = ENOENT;
+  try {
+    port.Open();
+    FAIL() << "no error";
+  } catch (const EComPort& e) {
+    EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 2)");
+  }
+  EXPECT_FALSE(port.Connected());
+}
+
+TEST(ComPortList, SortsWithoutRegardToCaseAndKeepsTheOldListOnFailure) {
+  TComPort listed(std::make_unique<FakeSerialDevice>(std::make_shared<FakeDeviceState>()),
+                  std::make_shared<ListedPorts>(
+                      std::vector<std::string>{"COM2", "COM10", "com1", "COM2"}));
+  std::vector<std::string> names{"old"};
+  listed.EnumComPorts(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"com1", "COM10", "COM2", "COM2"}));
+
+  TComPort failing(std::make_unique<FakeSerialDevice>(std::make_shared<FakeDeviceState>()),
+                   std::make_shared<ListedPorts>(std::vector<std::string>{}, true));
+  EXPECT_THROW(failing.EnumComPorts(names), EComPort);
+  EXPECT_EQ(names.size(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// Records what the serial component asks of the system, and fails on request.
+
+#include <memory>
+#include <vector>
+
+#include "SerialDevice.h"
+
+struct FakeDeviceState {
+  bool open = false;
+  std::string openedPath;
+  std::vector<LineConfig> configs;  // every configure call, in order
+  bool dtr = true;                  // Linux raises both lines on open
+  bool rts = true;
+  int lineCalls = 0;
+  int modemLineError = 0;  // returned by setModemLine when set
+  int openError = 0;
+};
+
+class FakeSerialDevice : public SerialDevice {
+public:
+  explicit FakeSerialDevice(std::shared_ptr<FakeDeviceState> state) : state_(std::move(state)) {}
+
+  int open(const std::string& path) override {
+    if (state_->openError) return state_->openError;
+    state_->open = true;
+    state_->openedPath = path;
+    state_->dtr = state_->rts = true;
+    return 0;
+  }
+  void close() override { state_->open = false; }
+  int configure(const LineConfig& config) override {
+    state_->configs.push_back(config);
+    return 0;
+  }
+  int setModemLine(ModemLine line, bool on) override {
+    ++state_->lineCalls;
+    if (state_->modemLineError) return state_->modemLineError;
+    (line == ModemLine::DTR ? state_->dtr : state_->rts) = on;
+    return 0;
+  }
+  int purge(bool, bool) override { return 0; }
+  int write(const std::string&, std::chrono::milliseconds) override { return 0; }
+  int bytesWaiting(int& count) override {
+    count = 0;
+    return 0;
+  }
+  int read(size_t, std::string& bytes) override {
+    bytes.clear();
+    return 0;
+  }
+
+private:
+  std::shared_ptr<FakeDeviceState> state_;
+};

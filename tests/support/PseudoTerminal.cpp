@@ -1,0 +1,49 @@
+#include "PseudoTerminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+PseudoTerminal::PseudoTerminal() {
+  masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  slavePath_ = ptsname(masterFd_);
+  keepOpenFd_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  tcgetattr(keepOpenFd_, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(keepOpenFd_, TCSANOW, &raw);
+}
+
+PseudoTerminal::~PseudoTerminal() { hangUp(); }
+
+void PseudoTerminal::writeFromMaster(const std::string& bytes) const {
+  if (::write(masterFd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("master write failed");
+  tcdrain(masterFd_);
+}
+
+std::string PseudoTerminal::readAtMaster(int timeoutMs) const {
+  std::string bytes;
+  pollfd waiter{masterFd_, POLLIN, 0};
+  int wait = timeoutMs;
+  char buffer[4096];
+  while (poll(&waiter, 1, wait) > 0 && (waiter.revents & POLLIN)) {
+    const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    wait = 50;  // gather what follows closely
+  }
+  return bytes;
+}
+
+void PseudoTerminal::hangUp() {
+  if (keepOpenFd_ >= 0) ::close(keepOpenFd_);
+  if (masterFd_ >= 0) ::close(masterFd_);
+  keepOpenFd_ = masterFd_ = -1;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A pseudo-terminal pair for tests: the tool opens slavePath(), the test
+// plays the other end on masterFd().
+
+#include <string>
+
+class PseudoTerminal {
+public:
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& slavePath() const { return slavePath_; }
+  int masterFd() const { return masterFd_; }
+
+  void writeFromMaster(const std::string& bytes) const;
+  // Reads what has arrived at the master, waiting up to timeoutMs for the first byte.
+  std::string readAtMaster(int timeoutMs = 1000) const;
+  // Closes the master: the terminal side hangs up.
+  void hangUp();
+
+private:
+  int masterFd_ = -1;
+  int keepOpenFd_ = -1;  // keeps the slave alive between the tool's opens
+  std::string slavePath_;
+};
