@@ -1,0 +1,32 @@
+#pragma once
+// A settings file in the format of the Windows profile functions. Every call
+// reads the file afresh; every write replaces it atomically.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TIniFileSystem;
+
+class TIniFile {
+public:
+  explicit TIniFile(std::string path);
+  // For tests that need an OS call to fail.
+  TIniFile(std::string path, std::shared_ptr<TIniFileSystem> fileSystem);
+
+  const std::string& FileName() const;
+
+  // The key's value (at most 2047 characters), or `defaultValue` when the
+  // file, the section or the key is missing.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) const;
+
+  // Both throw EIniFileException "Unable to write to <path>" on failure,
+  // leaving the file as it was.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+
+private:
+  std::string path_;
+  std::shared_ptr<TIniFileSystem> fileSystem_;
+};

@@ -1,0 +1,3 @@
+#include "IniFileException.h"
+
+EIniFileException::EIniFileException(const std::string& message) : std::runtime_error(message) {}
