@@ -1,0 +1,178 @@
+#include "IniFile.h"
+#include "IniFileException.h"
+#include "IniFileSystem.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+const std::string kOldBytes = "; keep\r\n[Main]\r\nCOMPort=COM3\r\nBaudrate=9600";
+
+enum class Step { ReadOld, WriteAccess, CreateTemporary, Write, PartialWrite, ChangeMode, Sync, Close, Rename };
+
+// Real POSIX calls, except that one step fails with a chosen errno.
+class TFailingFileSystem : public TIniFileSystem {
+public:
+  TFailingFileSystem(Step step, int error) : step_(step), error_(error) {}
+
+  std::vector<std::string> temporaryFiles;  // every temporary file created
+
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    const bool creating = (flags & O_CREAT) != 0;
+    if (creating && step_ == Step::CreateTemporary) return fail();
+    if (!creating && (flags & O_DIRECTORY) == 0 && step_ == Step::ReadOld) return fail();
+    const int fd = TIniFileSystem::Open(path, flags, mode);
+    if (creating && fd >= 0) temporaryFiles.push_back(path);
+    return fd;
+  }
+  ssize_t Write(int fd, const char* data, size_t size) override {
+    if (step_ == Step::Write) return fail();
+    if (step_ == Step::PartialWrite) {
+      if (wroteSome_) return fail();
+      wroteSome_ = true;
+      return TIniFileSystem::Write(fd, data, size / 2);
+    }
+    return TIniFileSystem::Write(fd, data, size);
+  }
+  int ChangeMode(int fd, mode_t mode) override {
+    return step_ == Step::ChangeMode ? fail() : TIniFileSystem::ChangeMode(fd, mode);
+  }
+  int Sync(int fd) override { return step_ == Step::Sync ? fail() : TIniFileSystem::Sync(fd); }
+  int Close(int fd) override {
+    const int result = TIniFileSystem::Close(fd);  // the descriptor is gone either way
+    return step_ == Step::Close ? fail() : result;
+  }
+  int Access(const std::string& path, int mode) override {
+    return step_ == Step::WriteAccess ? fail() : TIniFileSystem::Access(path, mode);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return step_ == Step::Rename ? fail() : TIniFileSystem::Rename(from, to);
+  }
+
+private:
+  int fail() {
+    errno = error_;
+    return -1;
+  }
+
+  Step step_;
+  int error_;
+  bool wroteSome_ = false;
+};
+
+struct FailureCase {
+  const char* name;
+  Step step;
+  int error;
+  bool createsTemporary;  // the failure comes after the temporary file exists
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+void expectWriteError(TIniFile& ini, const std::string& key) {
+  try {
+    ini.WriteString("Main", key, "COM5");
+    ADD_FAILURE() << "no error";
+  } catch (const EIniFileException& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + ini.FileName());
+  }
+}
+
+class IniWriteFailureTest : public testing::TestWithParam<FailureCase> {
+protected:
+  TTempFolder folder_;
+};
+
+TEST_P(IniWriteFailureTest, OldFileStaysByteIdenticalAndNothingIsLeft) {
+  const FailureCase& c = GetParam();
+  const std::string path = folder_.PathOf("Tessik.INI");
+  TTempFolder::WriteBytes(path, kOldBytes);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  auto fileSystem = std::make_shared<TFailingFileSystem>(c.step, c.error);
+  TIniFile ini(path, fileSystem);
+
+  // Both a new key (appended) and an existing one (rewritten) must fail alike.
+  for (const char* key : {"COMPort", "NewKey"}) {
+    SCOPED_TRACE(key);
+    expectWriteError(ini, key);
+    EXPECT_EQ(TTempFolder::ReadBytes(path), kOldBytes);
+    EXPECT_EQ(folder_.Entries(), Entries{"Tessik.INI"});
+  }
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(!fileSystem->temporaryFiles.empty(), c.createsTemporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, IniWriteFailureTest,
+    testing::Values(FailureCase{"OldFileUnreadable", Step::ReadOld, EIO, false},
+                    FailureCase{"FileReadOnly", Step::WriteAccess, EACCES, false},
+                    FailureCase{"FolderReadOnly", Step::CreateTemporary, EACCES, false},
+                    FailureCase{"ReadOnlyFileSystem", Step::CreateTemporary, EROFS, false},
+                    FailureCase{"DiskFull", Step::Write, ENOSPC, true},
+                    FailureCase{"DiskFullMidway", Step::PartialWrite, ENOSPC, true},
+                    FailureCase{"QuotaOnChangeMode", Step::ChangeMode, EPERM, true},
+                    FailureCase{"SyncFails", Step::Sync, EIO, true},
+                    FailureCase{"CloseFails", Step::Close, EIO, true},
+                    FailureCase{"RenameFails", Step::Rename, EACCES, true}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(IniNewFileFailureTest, FailedFirstSaveLeavesNoFile) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  TIniFile ini(path, std::make_shared<TFailingFileSystem>(Step::Write, ENOSPC));
+  expectWriteError(ini, "COMPort");
+  EXPECT_EQ(folder.Entries(), Entries{});
+}
+
+TEST(IniPathFailureTest, UnwritablePathsGiveTheErrorAndChangeNothing) {
+  TTempFolder folder;
+  const std::string plainFile = folder.PathOf("plain");
+  TTempFolder::WriteBytes(plainFile, kOldBytes);
+  ASSERT_EQ(mkdir(folder.PathOf("Folder.INI").c_str(), 0755), 0);
+
+  for (const std::string& path : {folder.PathOf("missing/Tessik.INI"), plainFile + "/Tessik.INI",
+                                 folder.PathOf("Folder.INI")}) {
+    SCOPED_TRACE(path);
+    TIniFile ini(path);
+    expectWriteError(ini, "COMPort");
+    EXPECT_EQ(folder.Entries(), (Entries{"Folder.INI", "plain"}));
+    EXPECT_EQ(folder.Entries(folder.PathOf("Folder.INI")), Entries{});
+    EXPECT_EQ(TTempFolder::ReadBytes(plainFile), kOldBytes);
+  }
+}
+
+TEST(IniPathFailureTest, SymlinkLoopGivesTheError) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  ASSERT_EQ(symlink("Tessik.INI", path.c_str()), 0);
+  TIniFile ini(path);
+  expectWriteError(ini, "COMPort");
+  EXPECT_EQ(folder.Entries(), Entries{"Tessik.INI"});
+}
+
+// Root writes into any folder, so this only runs for other users.
+TEST(IniPathFailureTest, ReadOnlyFolderForRealUsers) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  TTempFolder::WriteBytes(path, kOldBytes);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+  TIniFile ini(path);
+  expectWriteError(ini, "COMPort");
+  chmod(folder.Path().c_str(), 0755);
+  EXPECT_EQ(TTempFolder::ReadBytes(path), kOldBytes);
+  EXPECT_EQ(folder.Entries(), Entries{"Tessik.INI"});
+}
+
+}  // namespace
