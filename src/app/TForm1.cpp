@@ -1,0 +1,237 @@
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "ComSettings.h"
+#include "IniFile.h"
+#include "StrToInt.h"
+#include "TApplication.h"
+#include "TComPort.h"
+#include "TStatusBar.h"
+
+namespace {
+
+constexpr int kClientWidth = 486;
+constexpr int kClientHeight = 130;
+constexpr int kPortListTextLimit = 50;
+constexpr char kSection[] = "Main";
+
+template <typename W>
+W* placed(W* widget, int left, int top, int width, int height) {
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QIcon programIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor(40, 40, 48));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(5, 9, 22, 14, 3, 3);  // a 1-Wire chip on its bus line
+  painter.setPen(QPen(QColor(200, 160, 40), 2));
+  painter.drawLine(0, 28, 31, 28);
+  painter.drawLine(16, 23, 16, 28);
+  return QIcon(pixmap);
+}
+
+QAction* menuAction(QMenu* menu, const QString& caption, int helpContext,
+                    const QKeySequence& shortcut = {}) {
+  QAction* action = menu->addAction(caption);
+  action->setShortcut(shortcut);
+  action->setProperty("helpContext", helpContext);
+  return action;
+}
+
+}  // namespace
+
+TForm1::TForm1(ProgramState& state, TApplication& application, std::unique_ptr<TComPort> comPort)
+    : ComPort1(comPort ? std::move(comPort) : std::make_unique<TComPort>()),
+      state_(state),
+      application_(application) {
+  setWindowTitle(QStringLiteral(" Tessik Reader"));
+  setWindowIcon(programIcon());
+  // Narrow sans-serif faces first: the designed places were made for a narrow font.
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Sans Serif")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  setFont(font);
+  createControls();
+  createMenu();
+  connectHandlers();
+  move(296, 294);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);  // fixed single border
+  application_.SetMainWindow(this);
+  application_.Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+
+  StatusBar1 = placed(new TStatusBar(client), 0, 110, 486, 20);
+  StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115});
+  StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250});
+  StatusBar1->AddPanel({QString(), 80, Qt::AlignHCenter});
+
+  GroupBox2 = placed(new QGroupBox(QStringLiteral(" DTR / CTS "), client), 4, 5, 90, 95);
+  CB_DTR = placed(new QCheckBox(QStringLiteral("DTR (pin4)"), GroupBox2), 8, 29, 79, 17);
+  CB_RTS = placed(new QCheckBox(QStringLiteral("RTS (pin7)"), GroupBox2), 8, 57, 73, 17);
+
+  GroupBox3 = placed(new QGroupBox(QStringLiteral(" Read Button "), client), 232, 5, 241, 94);
+  Button3 = placed(new QPushButton(QStringLiteral("Send $33"), GroupBox3), 80, 56, 75, 25);
+  Edit2 = placed(new QLineEdit(GroupBox3), 10, 21, 223, 21);
+
+  GroupBox1 = placed(new QGroupBox(QStringLiteral(" Reset "), client), 102, 4, 121, 95);
+  Label6 = placed(new QLabel(QStringLiteral("Received:"), GroupBox1), 9, 24, 49, 13);
+  Edit1 = placed(new QLineEdit(QStringLiteral("??"), GroupBox1), 67, 20, 36, 21);
+  SendReset = placed(new QPushButton(QStringLiteral("Reset/Detect"), GroupBox1), 12, 56, 97, 25);
+
+  setTabOrder(CB_DTR, CB_RTS);
+  setTabOrder(CB_RTS, Button3);
+  setTabOrder(Button3, Edit2);
+  setTabOrder(Edit2, Edit1);
+  setTabOrder(Edit1, SendReset);
+}
+
+void TForm1::createMenu() {
+  QMenuBar* bar = menuBar();
+  Exit1 = bar->addAction(QStringLiteral("Exit"));
+  Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+  Exit1->setProperty("helpContext", 1000);
+
+  SetCom1 = bar->addMenu(QStringLiteral("RS232"));
+  SetCom1->menuAction()->setProperty("helpContext", 1200);
+  Communication1 = menuAction(SetCom1, QStringLiteral("Setup"), 1240, QKeySequence(Qt::Key_F2));
+
+  Help = bar->addMenu(QStringLiteral("Help"));
+  Help->menuAction()->setProperty("helpContext", 0);
+  Contents1 = menuAction(Help, QStringLiteral("&Contents"), 0);
+  helpIndex1 = menuAction(Help, QStringLiteral("&Index"), 0);
+  N1 = Help->addSeparator();
+  N1->setProperty("helpContext", 0);
+  About1 = menuAction(Help, QStringLiteral("&About"), 0);
+}
+
+// Every handler runs through the application's guard: no error leaves it.
+void TForm1::connectHandlers() {
+  auto guarded = [this](void (TForm1::*handler)()) {
+    return [this, handler] { application_.Guard([this, handler] { (this->*handler)(); }); };
+  };
+  connect(CB_DTR, &QCheckBox::clicked, this, guarded(&TForm1::UpdateClick));
+  connect(CB_RTS, &QCheckBox::clicked, this, guarded(&TForm1::UpdateClick));
+  connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
+}
+
+void TForm1::FormCreate() {
+  IniPath = std::filesystem::path(runningExecutablePath()).parent_path() / "Tessik.INI";
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  runFormShowOnce();
+}
+
+// Started minimised, the window is first "shown" when it is restored.
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isVisible()) runFormShowOnce();
+}
+
+void TForm1::runFormShowOnce() {
+  if (shown_ || isMinimized()) return;
+  shown_ = true;
+  application_.Guard([this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  ShowPortList();
+  LoadSettings();
+}
+
+// The window always closes: a settings file that cannot be written is
+// reported, but must not keep the user from quitting.
+void TForm1::closeEvent(QCloseEvent* event) {
+  application_.Guard([this] { FormCloseQuery(); });
+  event->accept();
+}
+
+void TForm1::FormCloseQuery() {
+  application_.Guard([this] { SaveSettings(); });
+  if (ComPort1->Connected()) ComPort1->Close();
+}
+
+void TForm1::Exit1Click() {
+  const int answer = application_.MessageBox(QStringLiteral("You want really stop this program ?"),
+                                             QStringLiteral("Stop this program"),
+                                             MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL);
+  if (answer != IDOK) return;
+  application_.Sleep(50);
+  ComPort1->Close();
+  close();
+}
+
+void TForm1::ShowPortList() {
+  ComPort1->EnumComPorts(state_.PortList);
+  QString text = QStringLiteral("COM Ports:  ");
+  for (const std::string& name : state_.PortList)
+    text = (text + QString::fromStdString(name) + ' ').left(kPortListTextLimit);
+  StatusBar1->SetPanelText(1, text);
+}
+
+void TForm1::LoadSettings() {
+  settingsLoaded_ = true;  // from here on, closing writes the settings back
+  const TIniFile ini(IniPath);
+  state_.PortName = ini.ReadString(kSection, "COMPort", "COM1");
+  state_.BaudRateValue = StrToInt(ini.ReadString(kSection, "Baudrate", "9600"));
+  ApplyPortSettings();
+}
+
+// Never loaded (port list failed, never shown): nothing to write back.
+void TForm1::SaveSettings() {
+  if (!settingsLoaded_) return;
+  TIniFile ini(IniPath);
+  ini.WriteString(kSection, "COMPort", state_.PortName);
+  ini.WriteInteger(kSection, "Baudrate", state_.BaudRateValue);
+}
+
+void TForm1::ApplyPortSettings() {
+  ComPort1->Close();
+  ComPort1->SetPort(state_.PortName);
+  ComPort1->SetBaudRate(StrToBaudRate(std::to_string(state_.BaudRateValue)));
+  try {
+    ComPort1->Open();
+  } catch (const std::exception&) {
+    // a port that cannot be opened simply stays closed
+  }
+  StatusBar1->SetPanelText(0, StatusText());
+}
+
+QString TForm1::StatusText() const {
+  const std::string text = " " + ComPort1->Port() + " " + BaudRateToStr(ComPort1->BaudRate()) +
+                           " " + DataBitsToStr(ComPort1->DataBits()) + " " +
+                           ParityToStr(ComPort1->ParityBits()) + " " +
+                           StopBitsToStr(ComPort1->StopBits());
+  return QString::fromStdString(text);
+}
+
+void TForm1::UpdateClick() {
+  ComPort1->SetDTR(CB_DTR->isChecked());
+  ComPort1->SetRTS(CB_RTS->isChecked());
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The main window and all of the program's own operations.
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "ProgramState.h"
+#include "TComPort.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TApplication;
+class TStatusBar;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+public:
+  TForm1(ProgramState& state, TApplication& application,
+         std::unique_ptr<TComPort> comPort = nullptr);
+  ~TForm1() override;
+
+  // Controls, by their designed names.
+  TStatusBar* StatusBar1;
+  QGroupBox* GroupBox1;
+  QGroupBox* GroupBox2;
+  QGroupBox* GroupBox3;
+  QCheckBox* CB_DTR;
+  QCheckBox* CB_RTS;
+  QPushButton* Button3;
+  QPushButton* SendReset;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QLabel* Label6;
+  std::unique_ptr<TComPort> ComPort1;
+
+  QAction* Exit1;
+  QMenu* SetCom1;
+  QAction* Communication1;
+  QMenu* Help;
+  QAction* Contents1;
+  QAction* helpIndex1;
+  QAction* N1;
+  QAction* About1;
+
+  // The settings file: the executable's folder followed by "Tessik.INI".
+  std::string IniPath;
+
+  void FormCreate();
+  void FormShow();
+  void FormCloseQuery();
+  void Exit1Click();
+
+  void ShowPortList();
+  void LoadSettings();
+  void SaveSettings();
+  void ApplyPortSettings();
+  void UpdateClick();
+  QString StatusText() const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void createControls();
+  void createMenu();
+  void connectHandlers();
+  void runFormShowOnce();
+
+  ProgramState& state_;
+  TApplication& application_;
+  bool shown_ = false;
+  bool settingsLoaded_ = false;
+};

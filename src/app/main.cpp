@@ -1,0 +1,21 @@
+// Tessik Reader: reads 1-Wire devices through a passive adapter on a serial port.
+
+#include <QApplication>
+
+#include "ProgramState.h"
+#include "TApplication.h"
+#include "TForm1.h"
+
+int main(int argc, char* argv[]) {
+  ProgramState state;  // outlives the window
+  QApplication qtApplication(argc, argv);
+  TApplication application;
+  int result = 0;
+  {
+    TForm1 form(state, application);
+    form.show();
+    result = QApplication::exec();
+  }
+  state.PortName.clear();
+  return result;
+}

@@ -1,0 +1,64 @@
+#include "TApplication.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "QtMessagePresenter.h"
+
+std::string runningExecutablePath() {
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+TApplication::TApplication()
+    : title_(TitleForExecutable(runningExecutablePath())),
+      presenter_(std::make_unique<QtMessagePresenter>()) {}
+
+TApplication::~TApplication() = default;
+
+QString TApplication::TitleForExecutable(const std::string& path) {
+  QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  name = name.left(name.indexOf('.') < 0 ? name.size() : name.indexOf('.'));
+  return name.left(1) + name.mid(1).toLower();
+}
+
+void TApplication::SetMessagePresenter(std::unique_ptr<MessagePresenter> presenter) {
+  presenter_ = std::move(presenter);
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
+  return presenter_->show(mainWindow_, text, caption, flags);
+}
+
+QString TApplication::StandardErrorText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
+  return message;
+}
+
+void TApplication::ShowException(const QString& message) {
+  MessageBox(StandardErrorText(message), title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const CommandInterrupted&) {
+    // the command's window is gone: nothing to report
+  } catch (const std::exception& e) {
+    ShowException(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ShowException(QStringLiteral("Unknown error"));
+  }
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::Sleep(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,46 @@
+#include "TStatusBar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {}
+
+void TStatusBar::AddPanel(const TStatusPanel& panel) {
+  panels_.push_back(panel);
+  update();
+}
+
+void TStatusBar::SetPanelText(int index, const QString& text) {
+  panels_.at(static_cast<size_t>(index)).Text = text;
+  update(PanelRect(index));
+}
+
+QRect TStatusBar::PanelRect(int index) const {
+  int left = 0;
+  for (int i = 0; i < index; ++i) left += panels_[static_cast<size_t>(i)].Width;
+  const bool last = index == PanelCount() - 1;
+  const int width = last ? std::max(0, this->width() - left) : panels_[static_cast<size_t>(index)].Width;
+  return QRect(left, 0, width, height());
+}
+
+void TStatusBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  for (int i = 0; i < PanelCount(); ++i) {
+    const QRect area = PanelRect(i).adjusted(0, 2, -2, 0);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = area;
+    frame.state |= QStyle::State_Sunken;
+    frame.lineWidth = 1;
+    style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
+    const TStatusPanel& panel = panels_[static_cast<size_t>(i)];
+    painter.drawText(area.adjusted(2, 0, -2, 0), panel.Alignment | Qt::AlignVCenter, panel.Text);
+  }
+}
+
+void TStatusBar::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
