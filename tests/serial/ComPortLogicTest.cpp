@@ -6,23 +6,11 @@
 
 #include "EComPort.h"
 #include "FakeSerialDevice.h"
+#include "ListedPorts.h"
 #include "TComPort.h"
 
 namespace {
 
-class ListedPorts : public PortLister {
-public:
-  explicit ListedPorts(std::vector<std::string> names, bool fails = false)
-      : names_(std::move(names)), fails_(fails) {}
-  std::vector<std::string> portNames() const override {
-    if (fails_) throw EComPort("Registry error", ENOENT);
-    return names_;
-  }
-
-private:
-  std::vector<std::string> names_;
-  bool fails_;
-};
 
 struct ComPortLogic : ::testing::Test {
   std::shared_ptr<FakeDeviceState> device = std::make_shared<FakeDeviceState>();

@@ -1,0 +1,47 @@
+#pragma once
+// A main window on a throw-away settings folder, with answered message boxes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "FakeSerialDevice.h"
+#include "ListedPorts.h"
+#include "PosixSerialDevice.h"
+#include "RecordingPresenter.h"
+#include "TApplication.h"
+#include "TForm1.h"
+
+class AppFixture : public ::testing::Test {
+protected:
+  static void SetUpTestSuite();
+
+  AppFixture();
+  ~AppFixture() override;
+
+  // Creates the window on a recording device (no real port is touched).
+  void createOnFakeDevice(std::vector<std::string> ports = {"ttyS0"}, bool listFails = false);
+  // Creates the window on the real serial layer (for pseudo-terminals).
+  void createOnRealDevice(std::vector<std::string> ports = {"ttyS0"});
+
+  void writeSettings(const std::string& text) const;
+  std::string readSettings() const;
+  bool settingsExist() const { return std::filesystem::exists(iniPath()); }
+  std::string iniPath() const { return (folder / "Tessik.INI").string(); }
+  void showWindow();
+
+  std::filesystem::path folder;
+  ProgramState state;
+  TApplication application;
+  RecordingPresenter* messages = nullptr;
+  std::shared_ptr<FakeDeviceState> device = std::make_shared<FakeDeviceState>();
+  std::unique_ptr<TForm1> form;
+
+private:
+  void create(std::unique_ptr<SerialDevice> serialDevice, std::vector<std::string> ports,
+              bool listFails);
+};
