@@ -1,0 +1,100 @@
+// The help file we ship: it parses cleanly and covers what users meet.
+
+#include "HelpFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <set>
+
+namespace {
+
+class ShippedHelpFile : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { file_ = new HelpFile(HelpFile::read(QStringLiteral(TESSIK_HELP_FILE))); }
+  static void TearDownTestSuite() { delete file_; }
+
+  static const HelpFile& file() { return *file_; }
+  static QString allText() {
+    QString text;
+    for (const HelpTopic& topic : file().topics()) text += topic.title + '\n' + topic.plainBody() + '\n';
+    return text;
+  }
+
+ private:
+  static inline HelpFile* file_ = nullptr;
+};
+
+TEST_F(ShippedHelpFile, ParsesWithoutProblems) {
+  ASSERT_EQ(file().status(), HelpFile::Status::Loaded) << TESSIK_HELP_FILE;
+  for (const auto& problem : file().problems())
+    ADD_FAILURE() << "line " << problem.line << ": " << problem.reason.toStdString();
+}
+
+TEST_F(ShippedHelpFile, HasTheTopicsTheProgramAsksFor) {
+  const std::pair<int, const char*> topics[] = {
+      {1000, "Exit"}, {1200, "RS232"}, {1240, "Setup"}, {9999, "About"}};
+  for (const auto& [context, titleWord] : topics) {
+    const HelpTopic* topic = file().find(context);
+    ASSERT_NE(topic, nullptr) << context;
+    EXPECT_TRUE(topic->title.contains(QLatin1String(titleWord))) << context;
+    EXPECT_GT(topic->plainBody().size(), 100) << context;
+  }
+}
+
+TEST_F(ShippedHelpFile, AboutNamesTheProgramAndItsVersion) {
+  const HelpTopic* about = file().find(9999);
+  ASSERT_NE(about, nullptr);
+  const QString text = about->plainBody();
+  EXPECT_TRUE(text.contains(QLatin1String("Tessik Reader")));
+  EXPECT_TRUE(text.contains(QLatin1String("Version " TESSIK_VERSION))) << text.toStdString();
+}
+
+TEST_F(ShippedHelpFile, ExplainsEveryMessage) {
+  const char* messages[] = {
+      "Unable to open com port (win error code: ",
+      "PurgeComm function failed (win error code: ",
+      "EscapeCommFunction function failed (win error code: ",
+      "WriteFile function failed (win error code: ",
+      "ReadFile function failed (win error code: ",
+      "ClearCommError function failed (win error code: ",
+      "SetCommState function failed (win error code: ",
+      "Registry error (win error code: ",
+      "Error reading Combo1.ComProperty: Registry error (win error code: ",
+      "' is not a valid integer value",
+      "Unable to write to ",
+      "You want really stop this program ?",
+      "Stop this program",
+      "Internet connection",
+  };
+  const QString text = allText();
+  for (const char* message : messages)
+    EXPECT_TRUE(text.contains(QLatin1String(message))) << message;
+}
+
+TEST_F(ShippedHelpFile, DescribesCommandsAndSettings) {
+  const char* subjects[] = {
+      "Reset/Detect", "Send $33", "DTR (pin4)", "RTS (pin7)", "Alt+X", "F2", "F1",
+      "Tessik.INI", "[Main]", "COMPort=", "Baudrate=", "COM1", "9600", "/dev/ttyS",
+      "/dev/serial/by-id/", "/dev/ttyUSB0", "Flow control", "Troubleshooting",
+      "CRC first", "family code last", "$33"};
+  const QString text = allText();
+  for (const char* subject : subjects)
+    EXPECT_TRUE(text.contains(QLatin1String(subject))) << subject;
+}
+
+TEST_F(ShippedHelpFile, LinksLeadToTopics) {
+  static const QRegularExpression link(QStringLiteral("href=\"([^\"]*)\""));
+  std::set<int> contexts{0};
+  for (const HelpTopic& topic : file().topics()) contexts.insert(topic.context);
+  for (const HelpTopic& topic : file().topics()) {
+    for (auto it = link.globalMatch(topic.body); it.hasNext();) {
+      const QString target = it.next().captured(1);
+      bool isNumber = false;
+      const int context = target.mid(1).toInt(&isNumber);
+      EXPECT_TRUE(target.startsWith('#') && isNumber && contexts.count(context)) << topic.context << " links to " << target.toStdString();
+    }
+  }
+}
+
+}  // namespace
