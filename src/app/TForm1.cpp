@@ -14,6 +14,7 @@
 
 #include "ComSettings.h"
 #include "IniFile.h"
+#include "OneWireCodec.h"
 #include "StrToInt.h"
 #include "TApplication.h"
 #include "TComPort.h"
@@ -137,6 +138,25 @@ void TForm1::connectHandlers() {
   connect(CB_DTR, &QCheckBox::clicked, this, guarded(&TForm1::UpdateClick));
   connect(CB_RTS, &QCheckBox::clicked, this, guarded(&TForm1::UpdateClick));
   connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
+  connect(SendReset, &QPushButton::clicked, this,
+          [this] { runCommand(&TForm1::SendResetClick); });
+  connect(Button3, &QPushButton::clicked, this, [this] { runCommand(&TForm1::Button3Click); });
+}
+
+// A command asked for while another runs (from its message processing) is
+// ignored, so two commands never interleave on the wire.
+void TForm1::runCommand(void (TForm1::*command)()) {
+  if (commandRunning_) return;
+  commandRunning_ = true;
+  application_.Guard([this, command] { (this->*command)(); });
+  commandRunning_ = false;
+}
+
+// Lets waiting messages through; if they closed the window, the running
+// command ends without touching the port again.
+void TForm1::processMessages() {
+  application_.ProcessMessages();
+  if (closed_) throw CommandInterrupted{};
 }
 
 void TForm1::FormCreate() {
@@ -169,6 +189,7 @@ void TForm1::FormShow() {
 // reported, but must not keep the user from quitting.
 void TForm1::closeEvent(QCloseEvent* event) {
   application_.Guard([this] { FormCloseQuery(); });
+  closed_ = true;
   event->accept();
 }
 
@@ -234,4 +255,74 @@ QString TForm1::StatusText() const {
 void TForm1::UpdateClick() {
   ComPort1->SetDTR(CB_DTR->isChecked());
   ComPort1->SetRTS(CB_RTS->isChecked());
+}
+
+void TForm1::SendByteSlots(uint8_t Value, int DelayMs) {
+  ComPort1->WriteStr(SlotBytes(Value));
+  application_.Sleep(DelayMs);
+  processMessages();
+}
+
+QString TForm1::ByteToHex(uint8_t Value) {
+  static const char digits[] = "0123456789ABCDEF";
+  return QString("$") + digits[Value / 16] + digits[Value & 0x0F];
+}
+
+// A reset is 0xF0 at 9600 bit/s; a presence pulse changes its echo.
+void TForm1::SendResetClick() {
+  ComPort1->ClearBuffer(true, true);
+  const TBaudRate rateBefore = ComPort1->BaudRate();
+  UpdateClick();
+  ComPort1->SetBaudRate(TBaudRate::br9600);
+  UpdateClick();  // a new rate may drop the lines
+  application_.Sleep(200);
+  ComPort1->WriteStr(std::string(1, '\xF0'));
+  application_.Sleep(200);
+  processMessages();
+  const int receivedCount = ComPort1->InputCount();
+  const std::string received = ComPort1->ReadStr(receivedCount);
+  if (!received.empty()) {
+    Edit1->setText(ByteToHex(static_cast<uint8_t>(received[0])));
+    processMessages();
+  }
+  processMessages();
+  application_.Sleep(1000);
+  processMessages();
+  Edit1->setText(QStringLiteral("--"));
+  processMessages();
+  ComPort1->SetBaudRate(rateBefore);
+  UpdateClick();
+}
+
+void TForm1::Button3Click() {
+  ComPort1->SetBaudRate(TBaudRate::br115200);
+  ComPort1->ClearBuffer(true, true);
+  SendCommandAndRead(0x33, 8);
+  processMessages();
+}
+
+// Sends a command byte, then clocks in ByteCount bytes with read slots. The
+// sampled bits are walked from the last echo back, so each group of eight
+// comes out most significant bit first, last byte on the bus first.
+void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
+  Edit2->setText(QString());
+  ComPort1->ClearBuffer(true, true);
+  SendByteSlots(Command, 0);
+  const int slotCount = ByteCount * 8;
+  ComPort1->WriteStr(std::string(slotCount > 0 ? static_cast<size_t>(slotCount) : 0, kReadSlot));
+  application_.Sleep(300);
+  processMessages();
+  const int receivedCount = ComPort1->InputCount();
+  const std::string received = ComPort1->ReadStr(receivedCount);
+  Edit1->setText(QString::number(received.size()));
+  if (receivedCount == 0) return;
+
+  std::string bits;
+  for (auto echo = received.rbegin(); echo != received.rend(); ++echo) {
+    bits.push_back((static_cast<unsigned char>(*echo) & kSampledBitMask) ? '1' : '0');
+    if (bits.size() < 8) continue;
+    Edit2->setText(Edit2->text() + ByteToHex(static_cast<uint8_t>(BitsToByte(bits))) + ' ');
+    bits.clear();
+  }
+  processMessages();
 }

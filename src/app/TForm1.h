@@ -63,6 +63,12 @@ public:
   void UpdateClick();
   QString StatusText() const;
 
+  void SendResetClick();
+  void Button3Click();
+  void SendCommandAndRead(uint8_t Command, int ByteCount);
+  void SendByteSlots(uint8_t Value, int DelayMs);
+  static QString ByteToHex(uint8_t Value);
+
 protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -73,9 +79,13 @@ private:
   void createMenu();
   void connectHandlers();
   void runFormShowOnce();
+  void runCommand(void (TForm1::*command)());
+  void processMessages();
 
   ProgramState& state_;
   TApplication& application_;
   bool shown_ = false;
   bool settingsLoaded_ = false;
+  bool commandRunning_ = false;
+  bool closed_ = false;
 };

@@ -1,0 +1,217 @@
+// Reset and ROM read end to end: the window, the serial component and a
+// simulated adapter on a real pseudo-terminal.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "AdapterSimulator.h"
+#include "AppFixture.h"
+#include "OneWireCodec.h"
+#include "TStatusBar.h"
+
+namespace {
+
+const RomCode kSerialNumber = *parseRomCode("01 AA BB CC DD EE FF 5C");
+const char kSerialNumberText[] = "$5C $FF $EE $DD $CC $BB $AA $01 $33 ";
+
+std::vector<uint8_t> romReadOnTheWire() {
+  std::vector<uint8_t> bytes{0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+  bytes.insert(bytes.end(), 64, 0xFE);
+  return bytes;
+}
+
+class OneWireCommands : public AppFixture {
+protected:
+  void startOn(SimulatorConfig config, const char* rate = "9600") {
+    simulator = std::make_unique<AdapterSimulator>(std::move(config));
+    simulator->start();
+    writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=" + rate + "\n");
+    createOnRealDevice();
+    showWindow();
+    ASSERT_TRUE(form->ComPort1->Connected());
+    QObject::connect(form->Edit1, &QLineEdit::textChanged,
+                     [this](const QString& text) { edit1Texts.push_back(text); });
+  }
+
+  // Everything the adapter received, with the rates it arrived at.
+  std::vector<uint8_t> wire(std::vector<int>* rates = nullptr) const {
+    std::vector<uint8_t> bytes;
+    for (const ExchangeRecord& record : simulator->records()) {
+      bytes.insert(bytes.end(), record.received.begin(), record.received.end());
+      if (rates) rates->insert(rates->end(), record.received.size(), record.rate);
+    }
+    return bytes;
+  }
+
+  void pressReset() { QTest::mouseClick(form->SendReset, Qt::LeftButton); }
+  void pressRead() { QTest::mouseClick(form->Button3, Qt::LeftButton); }
+  // A device answers ROM commands only after a reset, as on a real bus.
+  void resetThenRead() {
+    pressReset();
+    simulator->clearRecords();
+    pressRead();
+  }
+
+  std::unique_ptr<AdapterSimulator> simulator;
+  std::vector<QString> edit1Texts;
+};
+
+SimulatorConfig withDevices(std::vector<RomCode> devices, FaultModes faults = {}) {
+  SimulatorConfig config;
+  config.devices = std::move(devices);
+  config.faults = faults;
+  return config;
+}
+
+TEST_F(OneWireCommands, ResetShowsThePresenceEchoThenDashesAndSendsOneByteAt9600) {
+  startOn(withDevices({kSerialNumber}));
+  pressReset();
+  EXPECT_EQ(edit1Texts, (std::vector<QString>{"$E0", "--"}));
+  std::vector<int> rates;
+  EXPECT_EQ(wire(&rates), std::vector<uint8_t>{0xF0});
+  EXPECT_EQ(rates, std::vector<int>{9600});
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+TEST_F(OneWireCommands, ResetWithoutDeviceOrAdapter) {
+  struct Case {
+    FaultModes faults;
+    std::vector<QString> texts;
+  } cases[] = {
+      {{}, {"$F0", "--"}},
+      {{.noAdapter = true}, {"--"}},  // the earlier text stays until the dashes
+  };
+  for (const Case& c : cases) {
+    startOn(withDevices({}, c.faults));
+    pressReset();
+    EXPECT_EQ(edit1Texts, c.texts);
+    form.reset();
+    edit1Texts.clear();
+  }
+}
+
+TEST_F(OneWireCommands, ResetRestoresTheRateItFound) {
+  startOn(withDevices({kSerialNumber}), "19200");
+  pressReset();
+  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br19200);
+  EXPECT_EQ(form->StatusBar1->PanelText(0).toStdString(),
+            " " + simulator->terminalPath() + " 19200 8 None 1");
+
+  pressRead();  // leaves 115200
+  simulator->clearRecords();
+  pressReset();
+  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br115200);
+  std::vector<int> rates;
+  EXPECT_EQ(wire(&rates), std::vector<uint8_t>{0xF0});
+  EXPECT_EQ(rates, std::vector<int>{9600});
+}
+
+TEST_F(OneWireCommands, RomReadShowsTheCodeCrcFirstAndTheCount) {
+  startOn(withDevices({kSerialNumber}));
+  resetThenRead();
+  EXPECT_EQ(form->Edit2->text(), kSerialNumberText);
+  EXPECT_EQ(form->Edit1->text(), "72");
+  std::vector<int> rates;
+  EXPECT_EQ(wire(&rates), romReadOnTheWire());
+  EXPECT_EQ(rates, std::vector<int>(72, 115200));
+  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br115200);
+  EXPECT_TRUE(form->StatusBar1->PanelText(0).contains(" 9600 "));  // the configured rate
+}
+
+TEST_F(OneWireCommands, RomReadWithMissingOrExtraBytes) {
+  struct Case {
+    SimulatorConfig config;
+    const char* count;
+    const char* text;
+  } cases[] = {
+      {withDevices({}), "72", "$FF $FF $FF $FF $FF $FF $FF $FF $33 "},
+      {withDevices({kSerialNumber}, {.addBytes = 1}), "73", kSerialNumberText},
+      {withDevices({kSerialNumber}, {.loseBytes = 1}), "71", "$5C $FF $EE $DD $CC $BB $AA $01 "},
+      {withDevices({kSerialNumber}, {.noAdapter = true}), "0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    startOn(c.config);
+    form->Edit2->setText("old");
+    resetThenRead();
+    EXPECT_EQ(form->Edit1->text(), c.count);
+    EXPECT_EQ(form->Edit2->text(), c.text);
+    form.reset();
+  }
+}
+
+TEST_F(OneWireCommands, CommandWithoutDataBytesReadsOnlyItsEcho) {
+  startOn(withDevices({kSerialNumber}));
+  pressReset();
+  form->ComPort1->SetBaudRate(TBaudRate::br115200);
+  application.Guard([&] { form->SendCommandAndRead(0x33, 0); });
+  EXPECT_EQ(form->Edit1->text(), "8");
+  EXPECT_EQ(form->Edit2->text(), "$33 ");
+}
+
+TEST_F(OneWireCommands, OnAClosedPortBothCommandsStopAtThePurge) {
+  writeSettings("[Main]\nCOMPort=/nonexistent/tty\n");
+  createOnRealDevice();
+  showWindow();
+  pressReset();
+  pressRead();
+  const QString purge = "PurgeComm function failed (win error code: 9)";
+  EXPECT_EQ(messages->texts(), (std::vector<QString>{purge, purge}));
+  EXPECT_EQ(form->Edit1->text(), "??");
+  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br115200);  // stored all the same
+}
+
+TEST_F(OneWireCommands, AnAdapterVanishingMidCommandGivesAnErrorBox) {
+  startOn(withDevices({kSerialNumber}, {.vanishAfterBytes = 8}));
+  pressRead();
+  ASSERT_EQ(messages->shown.size(), 1u);
+  EXPECT_TRUE(messages->shown[0].text.contains("function failed (win error code: 5)"))
+      << messages->shown[0].text.toStdString();
+  pressReset();  // the window goes on working
+  EXPECT_EQ(messages->shown.size(), 2u);
+}
+
+TEST_F(OneWireCommands, ACommandAskedForWhileOneRunsIsIgnored) {
+  startOn(withDevices({kSerialNumber}));
+  QObject::connect(form->Edit1, &QLineEdit::textChanged, [this](const QString& text) {
+    if (text == "$E0") {
+      pressRead();
+      pressReset();
+    }
+  });
+  pressReset();
+  EXPECT_EQ(wire(), std::vector<uint8_t>{0xF0});
+  EXPECT_EQ(form->Edit2->text(), "");
+}
+
+TEST_F(OneWireCommands, ClosingDuringACommandEndsItQuietly) {
+  startOn(withDevices({kSerialNumber}));
+  QObject::connect(form->Edit1, &QLineEdit::textChanged, [this](const QString& text) {
+    if (text == "$E0") form->close();
+  });
+  pressReset();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->ComPort1->Connected());
+  EXPECT_TRUE(messages->shown.empty());
+  EXPECT_EQ(edit1Texts, std::vector<QString>{"$E0"});  // no dashes: the command ended
+  EXPECT_TRUE(settingsExist());
+}
+
+TEST(SlotEncoding, WriteSlotsGoLeastSignificantBitFirst) {
+  EXPECT_EQ(SlotBytes(0x33), std::string("\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8));
+  EXPECT_EQ(SlotBytes(0x00), std::string(8, '\x00'));
+  EXPECT_EQ(SlotBytes(0xFF), std::string(8, '\xFF'));
+  EXPECT_EQ(SlotBytes(0x01), std::string("\xFF\x00\x00\x00\x00\x00\x00\x00", 8));
+}
+
+TEST(SlotEncoding, BitsAndByteTexts) {
+  const std::pair<const char*, int> bits[] = {
+      {"00110011", 0x33}, {"11111111", 0xFF}, {"10000000", 0x80}, {"00000001", 0x01}, {"00000000", 0}};
+  for (const auto& [text, value] : bits) EXPECT_EQ(BitsToByte(text), value) << text;
+  const std::pair<uint8_t, const char*> texts[] = {
+      {0xF0, "$F0"}, {0x0A, "$0A"}, {0x00, "$00"}, {0xAB, "$AB"}, {0xFF, "$FF"}};
+  for (const auto& [value, text] : texts) EXPECT_EQ(TForm1::ByteToHex(value), text);
+}
+
+}  // namespace
