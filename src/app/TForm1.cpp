@@ -9,15 +9,19 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QUrl>
 
 #include <filesystem>
 
 #include "ComSettings.h"
+#include "HelpCommands.h"
 #include "IniFile.h"
+#include "MenuHelpKey.h"
 #include "OneWireCodec.h"
 #include "StrToInt.h"
 #include "TApplication.h"
 #include "TComPort.h"
+#include "TComSetupFrm.h"
 #include "TStatusBar.h"
 
 namespace {
@@ -26,6 +30,7 @@ constexpr int kClientWidth = 486;
 constexpr int kClientHeight = 130;
 constexpr int kPortListTextLimit = 50;
 constexpr char kSection[] = "Main";
+const QString kWebHost = QStringLiteral(TESSIK_WEB_HOST);
 
 template <typename W>
 W* placed(W* widget, int left, int top, int width, int height) {
@@ -89,7 +94,7 @@ void TForm1::createControls() {
   StatusBar1 = placed(new TStatusBar(client), 0, 110, 486, 20);
   StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115});
   StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250});
-  StatusBar1->AddPanel({QString(), 80, Qt::AlignHCenter});
+  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter});
 
   GroupBox2 = placed(new QGroupBox(QStringLiteral(" DTR / CTS "), client), 4, 5, 90, 95);
   CB_DTR = placed(new QCheckBox(QStringLiteral("DTR (pin4)"), GroupBox2), 8, 29, 79, 17);
@@ -128,6 +133,10 @@ void TForm1::createMenu() {
   N1 = Help->addSeparator();
   N1->setProperty("helpContext", 0);
   About1 = menuAction(Help, QStringLiteral("&About"), 0);
+
+  new MenuHelpKey(bar, [this](int context) {
+    application_.Guard([this, context] { application_.HelpContext(context); });
+  });
 }
 
 // Every handler runs through the application's guard: no error leaves it.
@@ -138,6 +147,15 @@ void TForm1::connectHandlers() {
   connect(CB_DTR, &QCheckBox::clicked, this, guarded(&TForm1::UpdateClick));
   connect(CB_RTS, &QCheckBox::clicked, this, guarded(&TForm1::UpdateClick));
   connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
+  connect(Communication1, &QAction::triggered, this,
+          [this] { runCommand(&TForm1::Communication1Click); });
+  connect(Contents1, &QAction::triggered, this, guarded(&TForm1::Contents1Click));
+  connect(helpIndex1, &QAction::triggered, this, guarded(&TForm1::helpIndex1Click));
+  connect(About1, &QAction::triggered, this, guarded(&TForm1::About1Click));
+  connect(StatusBar1, &TStatusBar::MouseDown, this,
+          [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+            application_.Guard([&] { StatusBar1MouseDown(button, shift, x, y); });
+          });
   connect(SendReset, &QPushButton::clicked, this,
           [this] { runCommand(&TForm1::SendResetClick); });
   connect(Button3, &QPushButton::clicked, this, [this] { runCommand(&TForm1::Button3Click); });
@@ -217,7 +235,7 @@ void TForm1::ShowPortList() {
 }
 
 void TForm1::LoadSettings() {
-  settingsLoaded_ = true;  // from here on, closing writes the settings back
+  settingsKnown_ = true;  // from here on, closing writes the settings back
   const TIniFile ini(IniPath);
   state_.PortName = ini.ReadString(kSection, "COMPort", "COM1");
   state_.BaudRateValue = StrToInt(ini.ReadString(kSection, "Baudrate", "9600"));
@@ -226,7 +244,7 @@ void TForm1::LoadSettings() {
 
 // Never loaded (port list failed, never shown): nothing to write back.
 void TForm1::SaveSettings() {
-  if (!settingsLoaded_) return;
+  if (!settingsKnown_) return;
   TIniFile ini(IniPath);
   ini.WriteString(kSection, "COMPort", state_.PortName);
   ini.WriteInteger(kSection, "Baudrate", state_.BaudRateValue);
@@ -255,6 +273,39 @@ QString TForm1::StatusText() const {
 void TForm1::UpdateClick() {
   ComPort1->SetDTR(CB_DTR->isChecked());
   ComPort1->SetRTS(CB_RTS->isChecked());
+}
+
+// A port that is closed as the command starts is not opened for the dialog:
+// that is how a user whose configured port is missing picks another one.
+// Either way the port is opened on the settings as they stand afterwards.
+void TForm1::Communication1Click() {
+  if (ComPort1->Connected()) ComPort1->Close();
+  ShowSetupDialog(*ComPort1, this);
+  ComPort1->Open();
+  StatusBar1->SetPanelText(0, StatusText());
+  state_.BaudRateValue = StrToInt(BaudRateToStr(ComPort1->BaudRate()));
+  state_.PortName = ComPort1->Port();
+  settingsKnown_ = true;
+  SaveSettings();
+}
+
+void TForm1::Contents1Click() { application_.HelpCommand(HELP_FINDER, std::string()); }
+
+void TForm1::helpIndex1Click() {
+  application_.HelpCommand(HELP_FORCEFILE, std::string());
+  std::string macro(256, '\0');  // the macro travels in a 256-byte buffer
+  macro.replace(0, 8, "SEARCH()");
+  application_.HelpCommand(HELP_COMMAND, macro);
+}
+
+void TForm1::About1Click() { application_.HelpContext(9999); }
+
+void TForm1::StatusBar1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int) {
+  if (X <= 370 || X >= 480) return;
+  const int answer =
+      application_.MessageBox(QStringLiteral("Do you want to connect with ") + kWebHost + " ?",
+                              QStringLiteral("Internet connection"), MB_OKCANCEL | MB_ICONQUESTION);
+  if (answer == IDOK) application_.OpenUrl(QUrl(QStringLiteral("http://") + kWebHost));
 }
 
 void TForm1::SendByteSlots(uint8_t Value, int DelayMs) {

@@ -63,6 +63,12 @@ public:
   void UpdateClick();
   QString StatusText() const;
 
+  void Communication1Click();
+  void Contents1Click();
+  void helpIndex1Click();
+  void About1Click();
+  void StatusBar1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+
   void SendResetClick();
   void Button3Click();
   void SendCommandAndRead(uint8_t Command, int ByteCount);
@@ -85,7 +91,7 @@ private:
   ProgramState& state_;
   TApplication& application_;
   bool shown_ = false;
-  bool settingsLoaded_ = false;
+  bool settingsKnown_ = false;  // loaded, or set by the setup command
   bool commandRunning_ = false;
   bool closed_ = false;
 };

@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
   ProgramState state;  // outlives the window
   QApplication qtApplication(argc, argv);
   TApplication application;
+  application.SetHelpFile(QStringLiteral(TESSIK_HELP_FILE));
   int result = 0;
   {
     TForm1 form(state, application);

@@ -35,8 +35,8 @@ void AppFixture::createOnRealDevice(std::vector<std::string> ports) {
 
 void AppFixture::create(std::unique_ptr<SerialDevice> serialDevice, std::vector<std::string> ports,
                         bool listFails) {
-  auto port = std::make_unique<TComPort>(std::move(serialDevice),
-                                         std::make_shared<ListedPorts>(std::move(ports), listFails));
+  lister = std::make_shared<ListedPorts>(std::move(ports), listFails);
+  auto port = std::make_unique<TComPort>(std::move(serialDevice), lister);
   form = std::make_unique<TForm1>(state, application, std::move(port));
   form->IniPath = iniPath();
 }

@@ -39,6 +39,7 @@ protected:
   TApplication application;
   RecordingPresenter* messages = nullptr;
   std::shared_ptr<FakeDeviceState> device = std::make_shared<FakeDeviceState>();
+  std::shared_ptr<ListedPorts> lister;
   std::unique_ptr<TForm1> form;
 
 private:

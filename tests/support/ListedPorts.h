@@ -9,13 +9,12 @@
 class ListedPorts : public PortLister {
 public:
   explicit ListedPorts(std::vector<std::string> names = {}, bool fails = false)
-      : names_(std::move(names)), fails_(fails) {}
+      : names(std::move(names)), fails(fails) {}
   std::vector<std::string> portNames() const override {
-    if (fails_) throw EComPort("Registry error", ENOENT);
-    return names_;
+    if (fails) throw EComPort("Registry error", ENOENT);
+    return names;
   }
 
-private:
-  std::vector<std::string> names_;
-  bool fails_;
+  std::vector<std::string> names;
+  bool fails;
 };

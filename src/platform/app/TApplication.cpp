@@ -1,7 +1,9 @@
 #include "TApplication.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <chrono>
 #include <exception>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "QtMessagePresenter.h"
+#include "THelpViewer.h"
 
 std::string runningExecutablePath() {
   std::error_code error;
@@ -18,7 +21,8 @@ std::string runningExecutablePath() {
 
 TApplication::TApplication()
     : title_(TitleForExecutable(runningExecutablePath())),
-      presenter_(std::make_unique<QtMessagePresenter>()) {}
+      presenter_(std::make_unique<QtMessagePresenter>()),
+      urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
 
 TApplication::~TApplication() = default;
 
@@ -62,3 +66,17 @@ void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoo
 void TApplication::Sleep(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+THelpViewer& TApplication::HelpViewer() {
+  if (!helpViewer_) helpViewer_ = std::make_unique<THelpViewer>();
+  helpViewer_->setHelpFile(helpFile_);
+  return *helpViewer_;
+}
+
+void TApplication::HelpCommand(unsigned command, const std::string& data) {
+  HelpViewer().helpCommand(command, data);
+}
+
+void TApplication::HelpContext(int context) { HelpViewer().showContext(context); }
+
+void TApplication::OpenUrl(const QUrl& url) { urlOpener_(url); }

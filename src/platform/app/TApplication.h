@@ -9,7 +9,9 @@
 
 #include "MessagePresenter.h"
 
+class QUrl;
 class QWidget;
+class THelpViewer;
 
 // Thrown to end a running command quietly, e.g. when the window closed under it.
 struct CommandInterrupted {};
@@ -38,10 +40,24 @@ public:
   void ProcessMessages();
   void Sleep(int milliseconds);
 
+  // The help file and our help viewer, one window reused from call to call.
+  void SetHelpFile(const QString& path) { helpFile_ = path; }
+  void HelpCommand(unsigned command, const std::string& data);
+  void HelpContext(int context);
+  THelpViewer& HelpViewer();
+
+  // Opens a web address with the desktop's handler; tests put their own here.
+  using UrlOpener = std::function<void(const QUrl&)>;
+  void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+  void OpenUrl(const QUrl& url);
+
 private:
   QString title_;
   QWidget* mainWindow_ = nullptr;
   std::unique_ptr<MessagePresenter> presenter_;
+  QString helpFile_;
+  std::unique_ptr<THelpViewer> helpViewer_;
+  UrlOpener urlOpener_;
 };
 
 // The executable as the system reports it, not argv[0].

@@ -1,0 +1,151 @@
+// RS232 -> Setup from the main window: the dialog, the status line, the file.
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "AppFixture.h"
+#include "PseudoTerminal.h"
+#include "TComSetupFrm.h"
+#include "TStatusBar.h"
+
+namespace {
+
+class SetupCommand : public AppFixture {
+protected:
+  // Runs the command; `answer` works the dialog once it is up.
+  void runSetup(std::function<void(TComSetupFrm&)> answer) {
+    dialogShown = false;
+    QTimer::singleShot(0, [this, answer] {
+      auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialogShown = true;
+      answer(*dialog);
+    });
+    QTest::keyClick(form.get(), Qt::Key_F2);
+  }
+
+  static void choose(QComboBox* list, const QString& entry) {
+    const int index = list->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString();
+    list->setCurrentIndex(index);
+  }
+  static void pressOk(TComSetupFrm& dialog) { dialog.OkButton()->click(); }
+  static void pressCancel(TComSetupFrm& dialog) { dialog.CancelButton()->click(); }
+
+  QString panel0() const { return form->StatusBar1->PanelText(0); }
+  bool dialogShown = false;
+};
+
+TEST_F(SetupCommand, OkWithAnotherPortAndRateReopensShowsAndSaves) {
+  createOnFakeDevice({"COM1", "COM2"});
+  showWindow();
+  runSetup([](TComSetupFrm& dialog) {
+    choose(dialog.PortCombo(), "COM2");
+    choose(dialog.BaudRateCombo(), "19200");
+    pressOk(dialog);
+  });
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(panel0(), " COM2 19200 8 None 1");
+  EXPECT_TRUE(device->open);
+  EXPECT_EQ(device->openedPath, "/dev/ttyS1");
+  EXPECT_EQ(device->configs.back().bitsPerSecond, 19200);
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM2\nBaudrate=19200\n");
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+TEST_F(SetupCommand, CancelStoresTheRateThePortRunsAt) {
+  struct Case {
+    const char* file;
+    std::function<void(TForm1&)> before;
+    const char* saved;
+  } cases[] = {
+      {"[Main]\nCOMPort=COM1\nBaudrate=9600\n",
+       [](TForm1& form) { form.ComPort1->SetBaudRate(TBaudRate::br115200); },  // as a ROM read leaves it
+       "[Main]\nCOMPort=COM1\nBaudrate=115200\n"},
+      {"[Main]\nCOMPort=COM1\nBaudrate=230400\n", [](TForm1&) {},
+       "[Main]\nCOMPort=COM1\nBaudrate=9600\n"},
+  };
+  for (const Case& c : cases) {
+    writeSettings(c.file);
+    state = ProgramState{};
+    createOnFakeDevice({"COM1"});
+    showWindow();
+    c.before(*form);
+    const size_t opensBefore = device->configs.size();
+    runSetup(pressCancel);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(device->open);
+    EXPECT_GT(device->configs.size(), opensBefore);  // closed and opened again
+    EXPECT_EQ(readSettings(), c.saved);
+    form.reset();
+  }
+}
+
+TEST_F(SetupCommand, TheCustomRateIsNotAnInteger) {
+  writeSettings("[Main]\nCOMPort=COM1\nBaudrate=9600\n");
+  createOnFakeDevice({"COM1", "COM2"});
+  showWindow();
+  runSetup([](TComSetupFrm& dialog) {
+    choose(dialog.PortCombo(), "COM2");
+    choose(dialog.BaudRateCombo(), "Custom");
+    pressOk(dialog);
+  });
+  EXPECT_EQ(messages->texts(), std::vector<QString>{"'Custom' is not a valid integer value."});
+  EXPECT_EQ(panel0(), " COM2 Custom 8 None 1");
+  EXPECT_EQ(device->configs.back().bitsPerSecond, 9600);
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM1\nBaudrate=9600\n");
+}
+
+TEST_F(SetupCommand, AnUnreadablePortListShowsNoDialog) {
+  createOnFakeDevice({"COM1"});
+  showWindow();
+  lister->fails = true;
+  runSetup(pressOk);
+  EXPECT_FALSE(dialogShown);
+  EXPECT_EQ(messages->texts(), std::vector<QString>{
+                                   "Error reading Combo1.ComProperty: Registry error (win error code: 2)"});
+  EXPECT_FALSE(device->open);
+  EXPECT_FALSE(settingsExist());
+}
+
+TEST_F(SetupCommand, FromAMissingPortTheUserCanPickAWorkingOne) {
+  PseudoTerminal pty;
+  writeSettings("[Main]\nCOMPort=/nonexistent/ttyUSB7\nBaudrate=9600\n");
+  createOnRealDevice({"ttyS0", pty.slavePath()});
+  showWindow();
+  ASSERT_FALSE(form->ComPort1->Connected());
+
+  runSetup([&](TComSetupFrm& dialog) {
+    EXPECT_EQ(dialog.PortCombo()->currentText(), "/nonexistent/ttyUSB7");  // kept as it is
+    choose(dialog.PortCombo(), QString::fromStdString(pty.slavePath()));
+    choose(dialog.BaudRateCombo(), "115200");
+    pressOk(dialog);
+  });
+  EXPECT_TRUE(dialogShown);
+  EXPECT_TRUE(messages->shown.empty());
+  EXPECT_TRUE(form->ComPort1->Connected());
+  EXPECT_EQ(panel0().toStdString(), " " + pty.slavePath() + " 115200 8 None 1");
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=" + pty.slavePath() + "\nBaudrate=115200\n");
+}
+
+TEST_F(SetupCommand, APortThatStillCannotBeOpenedChangesNothingElse) {
+  writeSettings("[Main]\nCOMPort=/nonexistent/ttyUSB7\nBaudrate=9600\n");
+  createOnRealDevice({"ttyS0"});
+  showWindow();
+  ASSERT_FALSE(form->ComPort1->Connected());
+  const QString before = panel0();
+  runSetup([](TComSetupFrm& dialog) {
+    choose(dialog.BaudRateCombo(), "19200");
+    pressOk(dialog);
+  });
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(messages->texts(), std::vector<QString>{"Unable to open com port (win error code: 2)"});
+  EXPECT_EQ(panel0(), before);
+  EXPECT_EQ(state.BaudRateValue, 9600);
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=/nonexistent/ttyUSB7\nBaudrate=9600\n");
+  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br19200);  // the component keeps it
+}
+
+}  // namespace
