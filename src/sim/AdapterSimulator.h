@@ -1,0 +1,79 @@
+#pragma once
+// A passive 1-Wire adapter with its bus, standing behind a pseudo-terminal.
+// The tool under test opens terminalPath() as its serial port; a background thread
+// answers every chunk it writes according to the line settings in force at that moment.
+//
+// The simulator keeps a terminal-side descriptor of its own open, so the port can be
+// opened and closed any number of times without the master seeing a hang-up.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ExchangeRecord.h"
+#include "SimulatorConfig.h"
+
+class ChunkResponder;
+
+class AdapterSimulator {
+ public:
+  explicit AdapterSimulator(SimulatorConfig config = {});
+  ~AdapterSimulator();
+  AdapterSimulator(const AdapterSimulator&) = delete;
+  AdapterSimulator& operator=(const AdapterSimulator&) = delete;
+
+  // Opens the pseudo-terminal, places the link and starts answering.
+  // Throws std::system_error on failure; does nothing if already running.
+  void start();
+  // Stops answering, closes the pseudo-terminal and removes the link. Safe to call twice.
+  void stop();
+
+  bool running() const;
+  bool vanished() const;
+  // Path of the terminal side ("/dev/pts/N"); empty before start().
+  std::string terminalPath() const;
+
+  std::vector<ExchangeRecord> records() const;
+  void clearRecords();
+  // Waits until at least `count` records exist; false on timeout.
+  bool waitForRecords(size_t count, std::chrono::milliseconds timeout) const;
+
+  // Take effect from the next chunk; may be called while running.
+  void setDevices(const std::vector<RomCode>& devices);
+  void setFaults(const FaultModes& faults);
+
+ private:
+  void openTerminal();
+  void placeLink();
+  void removeLink();
+  void closeTerminal();
+  void run();
+  void handleChunk(const uint8_t* data, size_t size);
+  void sendEcho(std::vector<uint8_t>& echo);
+  void vanish();
+  void log(const std::string& line);
+
+  SimulatorConfig config_;
+  int masterFd_ = -1;
+  int ownSlaveFd_ = -1;
+  int wakeReadFd_ = -1;
+  int wakeWriteFd_ = -1;
+  std::string terminalPath_;
+  bool linkPlaced_ = false;
+  std::unique_ptr<ChunkResponder> responder_;  // used by the thread only
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable recordsChanged_;
+  std::vector<ExchangeRecord> records_;
+  bool running_ = false;
+  bool vanished_ = false;
+  bool devicesChanged_ = false;
+  bool faultsChanged_ = false;
+  size_t totalReceived_ = 0;
+};

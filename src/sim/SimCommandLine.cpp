@@ -1,0 +1,87 @@
+#include "SimCommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+std::optional<size_t> parseCount(const std::string& text) {
+  size_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+SimulatorArguments failure(std::string error) { return {std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+RomCode defaultRomCode() { return {0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x5C}; }
+
+SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args) {
+  SimulatorOptions options;
+  bool noDevice = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    auto count = [&](size_t& target) -> bool {
+      const std::string* text = value();
+      const auto parsed = text ? parseCount(*text) : std::nullopt;
+      if (parsed) target = *parsed;
+      return parsed.has_value();
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--no-device") {
+      noDevice = true;
+    } else if (arg == "--no-adapter") {
+      options.config.faults.noAdapter = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--lose") {
+      if (!count(options.config.faults.loseBytes)) return failure("--lose needs a byte count");
+    } else if (arg == "--add") {
+      if (!count(options.config.faults.addBytes)) return failure("--add needs a byte count");
+    } else if (arg == "--vanish-after") {
+      size_t bytes = 0;
+      if (!count(bytes)) return failure("--vanish-after needs a byte count");
+      options.config.faults.vanishAfterBytes = bytes;
+    } else if (arg == "--link" || arg == "--log") {
+      const std::string* text = value();
+      if (!text || text->empty()) return failure(arg + " needs a path");
+      (arg == "--link" ? options.config.linkPath : options.logFile) = *text;
+    } else if (arg.starts_with("-") && !parseRomCode(arg)) {
+      return failure("unknown option " + arg);
+    } else {
+      const auto code = parseRomCode(arg);
+      if (!code) return failure("not a ROM code (7 or 8 hex bytes): " + arg);
+      options.config.devices.push_back(*code);
+    }
+  }
+  if (noDevice && !options.config.devices.empty())
+    return failure("--no-device cannot be given with ROM codes");
+  if (!noDevice && options.config.devices.empty()) options.config.devices.push_back(defaultRomCode());
+  return {std::move(options), {}};
+}
+
+std::string simulatorUsage() {
+  return "Usage: tessik-sim [OPTION]... [ROMCODE]...\n"
+         "Simulates a passive 1-Wire adapter with its bus behind a pseudo-terminal.\n"
+         "Prints the terminal's path, then answers until SIGINT or SIGTERM.\n"
+         "\n"
+         "ROMCODE: 7 hex bytes (CRC appended) or 8 (taken as they are), e.g.\n"
+         "  28EE94F7271601  or  01:AA:BB:CC:DD:EE:FF:5C  or  \"28 EE 94 F7 27 16 01\"\n"
+         "Without ROM codes the bus has one device, 01 AA BB CC DD EE FF 5C.\n"
+         "\n"
+         "  --link PATH         place a symlink to the terminal at PATH\n"
+         "  --no-device         no device on the bus: the echo equals what was sent\n"
+         "  --no-adapter        nothing ever comes back\n"
+         "  --lose N            drop the first N echo bytes of each burst\n"
+         "  --add N             send N extra 0xFF bytes before the echo of each burst\n"
+         "                      (a burst: bytes arriving after 20 ms or more of silence)\n"
+         "  --vanish-after N    hang up the terminal after answering N received bytes\n"
+         "  --log FILE          log each chunk to FILE instead of stderr\n"
+         "  --quiet             no log\n"
+         "  --help              show this text\n";
+}
