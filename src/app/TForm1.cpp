@@ -56,7 +56,7 @@ QAction* menuAction(QMenu* menu, const QString& caption, int helpContext,
                     const QKeySequence& shortcut = {}) {
   QAction* action = menu->addAction(caption);
   action->setShortcut(shortcut);
-  action->setProperty("helpContext", helpContext);
+  MenuHelpKey::setHelpContext(action, helpContext);
   return action;
 }
 
@@ -120,18 +120,18 @@ void TForm1::createMenu() {
   QMenuBar* bar = menuBar();
   Exit1 = bar->addAction(QStringLiteral("Exit"));
   Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-  Exit1->setProperty("helpContext", 1000);
+  MenuHelpKey::setHelpContext(Exit1, 1000);
 
   SetCom1 = bar->addMenu(QStringLiteral("RS232"));
-  SetCom1->menuAction()->setProperty("helpContext", 1200);
+  MenuHelpKey::setHelpContext(SetCom1->menuAction(), 1200);
   Communication1 = menuAction(SetCom1, QStringLiteral("Setup"), 1240, QKeySequence(Qt::Key_F2));
 
   Help = bar->addMenu(QStringLiteral("Help"));
-  Help->menuAction()->setProperty("helpContext", 0);
+  MenuHelpKey::setHelpContext(Help->menuAction(), 0);
   Contents1 = menuAction(Help, QStringLiteral("&Contents"), 0);
   helpIndex1 = menuAction(Help, QStringLiteral("&Index"), 0);
   N1 = Help->addSeparator();
-  N1->setProperty("helpContext", 0);
+  MenuHelpKey::setHelpContext(N1, 0);
   About1 = menuAction(Help, QStringLiteral("&About"), 0);
 
   new MenuHelpKey(bar, [this](int context) {

@@ -52,8 +52,12 @@ TEST_F(HelpAndLink, F1OnAHighlightedItemShowsItsTopic) {
     c.menu->popup(QPoint(0, 0));
     c.menu->setActiveAction(c.item);
     QTest::keyClick(c.menu, Qt::Key_F1);
-    EXPECT_EQ(viewer().page(), c.context ? THelpViewer::Page::Topic : THelpViewer::Page::Contents);
-    if (c.context) EXPECT_EQ(viewer().currentContext(), c.context);
+    if (c.context == 0) {
+      EXPECT_EQ(viewer().page(), THelpViewer::Page::Contents);
+    } else {
+      EXPECT_EQ(viewer().page(), THelpViewer::Page::Topic);
+      EXPECT_EQ(viewer().currentContext(), c.context);
+    }
   }
 }
 
