@@ -32,6 +32,13 @@ protected:
     list->setCurrentIndex(index);
   }
   static void pressOk(TComSetupFrm& dialog) { dialog.OkButton()->click(); }
+  static std::function<void(TComSetupFrm&)> chooseAndConfirm(const QString& port, const QString& rate) {
+    return [port, rate](TComSetupFrm& dialog) {
+      choose(dialog.PortCombo(), port);
+      choose(dialog.BaudRateCombo(), rate);
+      pressOk(dialog);
+    };
+  }
   static void pressCancel(TComSetupFrm& dialog) { dialog.CancelButton()->click(); }
 
   QString panel0() const { return form->StatusBar1->PanelText(0); }
@@ -41,11 +48,7 @@ protected:
 TEST_F(SetupCommand, OkWithAnotherPortAndRateReopensShowsAndSaves) {
   createOnFakeDevice({"COM1", "COM2"});
   showWindow();
-  runSetup([](TComSetupFrm& dialog) {
-    choose(dialog.PortCombo(), "COM2");
-    choose(dialog.BaudRateCombo(), "19200");
-    pressOk(dialog);
-  });
+  runSetup(chooseAndConfirm("COM2", "19200"));
   EXPECT_TRUE(dialogShown);
   EXPECT_EQ(panel0(), " COM2 19200 8 None 1");
   EXPECT_TRUE(device->open);
@@ -87,11 +90,7 @@ TEST_F(SetupCommand, TheCustomRateIsNotAnInteger) {
   writeSettings("[Main]\nCOMPort=COM1\nBaudrate=9600\n");
   createOnFakeDevice({"COM1", "COM2"});
   showWindow();
-  runSetup([](TComSetupFrm& dialog) {
-    choose(dialog.PortCombo(), "COM2");
-    choose(dialog.BaudRateCombo(), "Custom");
-    pressOk(dialog);
-  });
+  runSetup(chooseAndConfirm("COM2", "Custom"));
   EXPECT_EQ(messages->texts(), std::vector<QString>{"'Custom' is not a valid integer value."});
   EXPECT_EQ(panel0(), " COM2 Custom 8 None 1");
   EXPECT_EQ(device->configs.back().bitsPerSecond, 9600);

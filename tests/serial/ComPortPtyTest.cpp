@@ -77,7 +77,8 @@ TEST_F(ComPortOnPty, EveryRateReachesTheOtherSide) {
   int seen = 0;
   readOutputSpeed(pty.masterFd(), seen);
   EXPECT_EQ(seen, 9600);
-  EXPECT_EQ(cfgetospeed(&(const termios&)otherSideSettings()), B9600);
+  const termios settings = otherSideSettings();
+  EXPECT_EQ(cfgetospeed(&settings), B9600);  // standard rates keep their B-constant
 }
 
 TEST_F(ComPortOnPty, FrameAndFlowSettingsReachTheOtherSide) {

@@ -1,6 +1,7 @@
 // The setup dialog run modally by ShowSetupDialog, played with keys and clicks.
 
 #include <QPushButton>
+#include <functional>
 #include <QTest>
 
 #include "SetupDialogFixture.h"
@@ -19,22 +20,21 @@ void expectUnchanged(const TComPort& port) {
   EXPECT_EQ(port.BaudRate(), TBaudRate::br9600);
 }
 
-TEST_F(ModalSetupDialog, OkClickApplies) {
-  showSetupDialogAndInteract(port, [](TComSetupFrm& dialog) {
-    chooseCom2At19200(dialog);
-    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
-  });
-  EXPECT_EQ(port.Port(), "COM2");
-  EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);
-}
-
-TEST_F(ModalSetupDialog, EnterInAListPressesOk) {
-  showSetupDialogAndInteract(port, [](TComSetupFrm& dialog) {
-    chooseCom2At19200(dialog);
-    QTest::keyClick(dialog.BaudRateCombo(), Qt::Key_Return);
-  });
-  EXPECT_EQ(port.Port(), "COM2");
-  EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);
+TEST_F(ModalSetupDialog, OkByClickOrByEnterInAListApplies) {
+  const std::function<void(TComSetupFrm&)> confirmations[] = {
+      [](TComSetupFrm& dialog) { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); },
+      [](TComSetupFrm& dialog) { QTest::keyClick(dialog.BaudRateCombo(), Qt::Key_Return); },
+  };
+  for (const auto& confirm : confirmations) {
+    port.SetPort("COM1");
+    port.SetBaudRate(TBaudRate::br9600);
+    showSetupDialogAndInteract(port, [&](TComSetupFrm& dialog) {
+      chooseCom2At19200(dialog);
+      confirm(dialog);
+    });
+    EXPECT_EQ(port.Port(), "COM2");
+    EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);
+  }
 }
 
 TEST_F(ModalSetupDialog, EscDoesNotCloseAndCancelAppliesNothing) {

@@ -2,7 +2,6 @@
 // Answers message boxes for tests and remembers what they said.
 
 #include <deque>
-#include <functional>
 #include <vector>
 
 #include "MessagePresenter.h"
@@ -22,11 +21,9 @@ class RecordingPresenter : public MessagePresenter {
 public:
   std::vector<ShownMessage> shown;
   std::deque<int> answers;              // pressed buttons, in order; then OK
-  std::function<void()> whileShowing;   // runs inside the box, as a modal loop would
 
   int show(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
     shown.push_back({text, caption, flags});
-    if (whileShowing) whileShowing();
     if (answers.empty()) return IDOK;
     const int answer = answers.front();
     answers.pop_front();

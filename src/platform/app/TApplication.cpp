@@ -67,9 +67,16 @@ void TApplication::Sleep(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void TApplication::SetHelpFile(const QString& path) {
+  helpFile_ = path;
+  if (helpViewer_) helpViewer_->setHelpFile(path);
+}
+
 THelpViewer& TApplication::HelpViewer() {
-  if (!helpViewer_) helpViewer_ = std::make_unique<THelpViewer>();
-  helpViewer_->setHelpFile(helpFile_);
+  if (!helpViewer_) {
+    helpViewer_ = std::make_unique<THelpViewer>();
+    helpViewer_->setHelpFile(helpFile_);
+  }
   return *helpViewer_;
 }
 

@@ -41,7 +41,7 @@ public:
   void Sleep(int milliseconds);
 
   // The help file and our help viewer, one window reused from call to call.
-  void SetHelpFile(const QString& path) { helpFile_ = path; }
+  void SetHelpFile(const QString& path);
   void HelpCommand(unsigned command, const std::string& data);
   void HelpContext(int context);
   THelpViewer& HelpViewer();

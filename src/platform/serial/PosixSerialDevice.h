@@ -16,8 +16,6 @@ public:
   int bytesWaiting(int& count) override;
   int read(size_t maxBytes, std::string& bytes) override;
 
-  int fd() const { return fd_; }
-
 private:
   int lockExclusively();
 

@@ -74,33 +74,21 @@ void TComPort::SetPort(const std::string& name) {
   Open();
 }
 
-void TComPort::SetBaudRate(TBaudRate value) {
-  if (value == baudRate_) return;
-  baudRate_ = value;
-  settingsChanged();
-}
+void TComPort::SetBaudRate(TBaudRate value) { changeSetting(baudRate_, value); }
 
-void TComPort::SetDataBits(TDataBits value) {
-  if (value == dataBits_) return;
-  dataBits_ = value;
-  settingsChanged();
-}
+void TComPort::SetDataBits(TDataBits value) { changeSetting(dataBits_, value); }
 
-void TComPort::SetParityBits(TParityBits value) {
-  if (value == parityBits_) return;
-  parityBits_ = value;
-  settingsChanged();
-}
+void TComPort::SetParityBits(TParityBits value) { changeSetting(parityBits_, value); }
 
-void TComPort::SetStopBits(TStopBits value) {
-  if (value == stopBits_) return;
-  stopBits_ = value;
-  settingsChanged();
-}
+void TComPort::SetStopBits(TStopBits value) { changeSetting(stopBits_, value); }
 
-void TComPort::SetFlowControl(const TComFlowControl& value) {
-  if (value == flowControl_) return;
-  flowControl_ = value;
+void TComPort::SetFlowControl(const TComFlowControl& value) { changeSetting(flowControl_, value); }
+
+// Setting the value a setting already has does nothing, lines included.
+template <typename T>
+void TComPort::changeSetting(T& setting, const T& value) {
+  if (value == setting) return;
+  setting = value;
   settingsChanged();
 }
 

@@ -52,6 +52,8 @@ public:
 
 private:
   LineConfig lineConfig() const;
+  template <typename T>
+  void changeSetting(T& setting, const T& value);
   void settingsChanged();
   void applySettings();
   void applyControlLines();
