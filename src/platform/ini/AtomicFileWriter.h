@@ -1,28 +1,36 @@
 #pragma once
 // Replaces a file's contents in one step, so that a failed save (full disk,
-// read-only folder) never leaves a half-written settings file behind.
+// broken sync) never leaves a half-written settings file behind.
 
-#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 class TIniFileSystem;
 
 class TAtomicFileWriter {
 public:
+  enum class TResult {
+    Replaced,
+    Failed,           // the old file is untouched
+    OwnerNotCarried,  // a new file could not take the old one's owner and group
+  };
+
   explicit TAtomicFileWriter(TIniFileSystem& fileSystem);
 
-  // Writes `content` to a temporary file in the target's folder, syncs it,
-  // gives it the old file's permission bits (a new file gets 0666 less the
-  // umask) and renames it over the target. A symlink is followed: its final
-  // target is replaced and the link stays. Returns false on any failure; the
-  // old file is then untouched and the temporary file removed.
-  bool Replace(const std::string& path, const std::string& content);
+  // Writes `content` to a temporary file beside `target`, gives it the owner,
+  // group and permission bits of `old` (the target's stat), syncs it and
+  // renames it over the target. Without `old` the target is new: it gets
+  // 0666 less the umask and, when root saves, the owner and group of its
+  // folder. On any failure the temporary file is removed.
+  TResult Replace(const std::string& target, const std::string& content,
+                  const struct stat* old);
 
 private:
-  std::optional<std::string> FollowLinks(const std::string& path);
   int CreateTemporary(const std::string& target, std::string& temporaryPath);
-  bool WriteAll(int fd, const std::string& content);
-  bool FillTemporary(int fd, const std::string& content, const std::optional<mode_t>& mode);
+  TResult Fill(int fd, const std::string& target, const std::string& content,
+               const struct stat* old);
+  bool TakeOwner(int fd, const struct stat& owner);
+  bool TakeFolderOwner(int fd, const std::string& target);
   void SyncFolder(const std::string& folder);
 
   TIniFileSystem& fileSystem_;

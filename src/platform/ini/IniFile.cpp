@@ -1,38 +1,14 @@
 #include "IniFile.h"
 
-#include "AtomicFileWriter.h"
+#include "BoundedFileReader.h"
 #include "IniDocument.h"
 #include "IniFileException.h"
 #include "IniFileSystem.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <optional>
+#include "SettingsFileSaver.h"
 
 namespace {
 
 constexpr size_t kMaxValueLength = 2047;  // the profile functions' 2048-byte buffer
-
-// The file's bytes; an empty text when it does not exist; nullopt when it
-// exists but cannot be read.
-std::optional<std::string> readWholeFile(TIniFileSystem& fileSystem, const std::string& path) {
-  const int fd = fileSystem.Open(path, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t count = fileSystem.Read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      fileSystem.Close(fd);
-      return std::nullopt;
-    }
-    if (count == 0) break;
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  fileSystem.Close(fd);
-  return text;
-}
 
 }  // namespace
 
@@ -46,7 +22,7 @@ const std::string& TIniFile::FileName() const { return path_; }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  const auto text = readWholeFile(*fileSystem_, path_);
+  const auto text = TBoundedFileReader(*fileSystem_).Read(path_);
   if (!text) return defaultValue;
   const auto value = TIniDocument(*text).FindValue(section, key);
   return value ? value->substr(0, kMaxValueLength) : defaultValue;
@@ -54,12 +30,12 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  auto text = readWholeFile(*fileSystem_, path_);
+  auto text = TBoundedFileReader(*fileSystem_).Read(path_);
   bool written = false;
   if (text) {
     TIniDocument document(std::move(*text));
     document.SetValue(section, key, value);
-    written = TAtomicFileWriter(*fileSystem_).Replace(path_, document.Text());
+    written = TSettingsFileSaver(*fileSystem_).Save(path_, document.Text());
   }
   if (!written) throw EIniFileException("Unable to write to " + path_);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A settings file in the format of the Windows profile functions. Every call
-// reads the file afresh; every write replaces it atomically.
+// reads the file afresh; every write saves it whole (TSettingsFileSaver).
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,8 @@ public:
   const std::string& FileName() const;
 
   // The key's value (at most 2047 characters), or `defaultValue` when the
-  // file, the section or the key is missing.
+  // file, the section or the key is missing, or the path is no regular file
+  // of readable size.
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
 
