@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "IniFile.h"
 #include "IniFileException.h"
 #include "IniFileSystem.h"
@@ -17,7 +18,10 @@ using Entries = std::vector<std::string>;
 
 const std::string kOldBytes = "; keep\r\n[Main]\r\nCOMPort=COM3\r\nBaudrate=9600";
 
-enum class Step { ReadOld, WriteAccess, CreateTemporary, Write, PartialWrite, ChangeMode, Sync, Close, Rename };
+enum class Step {
+  ReadOld, WriteAccess, CreateTemporary, OpenForWriting, ChangeOwner, Reserve, Write,
+  PartialWrite, ChangeMode, Truncate, Sync, Close, Rename
+};
 
 // Real POSIX calls, except that one step fails with a chosen errno.
 class TFailingFileSystem : public TIniFileSystem {
@@ -30,6 +34,8 @@ public:
     const bool creating = (flags & O_CREAT) != 0;
     if (creating && step_ == Step::CreateTemporary) return fail();
     if (!creating && (flags & O_DIRECTORY) == 0 && step_ == Step::ReadOld) return fail();
+    if (!creating && (flags & O_ACCMODE) == O_WRONLY && step_ == Step::OpenForWriting)
+      return fail();
     const int fd = TIniFileSystem::Open(path, flags, mode);
     if (creating && fd >= 0) temporaryFiles.push_back(path);
     return fd;
@@ -45,6 +51,15 @@ public:
   }
   int ChangeMode(int fd, mode_t mode) override {
     return step_ == Step::ChangeMode ? fail() : TIniFileSystem::ChangeMode(fd, mode);
+  }
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+    return step_ == Step::ChangeOwner ? fail() : TIniFileSystem::ChangeOwner(fd, owner, group);
+  }
+  int Reserve(int fd, off_t length) override {
+    return step_ == Step::Reserve ? fail() : TIniFileSystem::Reserve(fd, length);
+  }
+  int Truncate(int fd, off_t length) override {
+    return step_ == Step::Truncate ? fail() : TIniFileSystem::Truncate(fd, length);
   }
   int Sync(int fd) override { return step_ == Step::Sync ? fail() : TIniFileSystem::Sync(fd); }
   int Close(int fd) override {
@@ -117,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, IniWriteFailureTest,
     testing::Values(FailureCase{"OldFileUnreadable", Step::ReadOld, EIO, false},
                     FailureCase{"FileReadOnly", Step::WriteAccess, EACCES, false},
-                    FailureCase{"FolderReadOnly", Step::CreateTemporary, EACCES, false},
+                    FailureCase{"TemporaryNotCreated", Step::CreateTemporary, EACCES, false},
                     FailureCase{"ReadOnlyFileSystem", Step::CreateTemporary, EROFS, false},
                     FailureCase{"DiskFull", Step::Write, ENOSPC, true},
                     FailureCase{"DiskFullMidway", Step::PartialWrite, ENOSPC, true},
@@ -126,6 +141,87 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"CloseFails", Step::Close, EIO, true},
                     FailureCase{"RenameFails", Step::Rename, EACCES, true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A second hard link makes the save rewrite the file in place.
+struct InPlaceFailureCase {
+  const char* name;
+  Step step;
+  int error;
+  bool untouched;  // the failure comes before the first byte is written
+};
+
+void PrintTo(const InPlaceFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class IniInPlaceFailureTest : public testing::TestWithParam<InPlaceFailureCase> {
+protected:
+  TTempFolder folder_;
+};
+
+TEST_P(IniInPlaceFailureTest, GivesTheErrorAndKeepsBothLinks) {
+  const InPlaceFailureCase& c = GetParam();
+  const std::string path = folder_.PathOf("Tessik.INI");
+  const std::string otherName = folder_.PathOf("Other.INI");
+  TTempFolder::WriteBytes(path, kOldBytes);
+  ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
+  auto fileSystem = std::make_shared<TFailingFileSystem>(c.step, c.error);
+  TIniFile ini(path, fileSystem);
+
+  expectWriteError(ini, "COMPort");
+
+  if (c.untouched) {
+    EXPECT_EQ(TTempFolder::ReadBytes(path), kOldBytes);
+  }
+  EXPECT_EQ(TTempFolder::ReadBytes(otherName), TTempFolder::ReadBytes(path));
+  EXPECT_EQ(folder_.Entries(), (Entries{"Other.INI", "Tessik.INI"}));
+  EXPECT_TRUE(fileSystem->temporaryFiles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, IniInPlaceFailureTest,
+    testing::Values(InPlaceFailureCase{"OpenFails", Step::OpenForWriting, EACCES, true},
+                    InPlaceFailureCase{"DiskFull", Step::Reserve, ENOSPC, true},
+                    InPlaceFailureCase{"QuotaFull", Step::Reserve, EDQUOT, true},
+                    InPlaceFailureCase{"WriteFails", Step::Write, EIO, true},
+                    InPlaceFailureCase{"WriteFailsMidway", Step::PartialWrite, EIO, false},
+                    InPlaceFailureCase{"TruncateFails", Step::Truncate, EIO, false},
+                    InPlaceFailureCase{"SyncFails", Step::Sync, EIO, false},
+                    InPlaceFailureCase{"CloseFails", Step::Close, EIO, false}),
+    [](const testing::TestParamInfo<InPlaceFailureCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(IniInPlaceTest, FileSystemWithoutReserveIsStillWritten) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  TTempFolder::WriteBytes(path, kOldBytes);
+  ASSERT_EQ(link(path.c_str(), folder.PathOf("Other.INI").c_str()), 0);
+  TIniFile(path, std::make_shared<TFailingFileSystem>(Step::Reserve, EOPNOTSUPP))
+      .WriteString("Main", "COMPort", "COM5");
+  EXPECT_EQ(TTempFolder::ReadBytes(folder.PathOf("Other.INI")),
+            "; keep\r\n[Main]\r\nCOMPort=COM5\r\nBaudrate=9600");
+}
+
+// Root may give any file away; where it may not (a user namespace, say), the
+// new file could not stand in for the old, so the old one is rewritten.
+TEST(IniInPlaceTest, OwnerThatCannotBeCarriedFallsBackToInPlace) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  TTempFolder::WriteBytes(path, kOldBytes);
+  ASSERT_EQ(chown(path.c_str(), kNobody.uid, kNobody.gid), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  auto fileSystem = std::make_shared<TFailingFileSystem>(Step::ChangeOwner, EPERM);
+
+  TIniFile(path, fileSystem).WriteString("Main", "COMPort", "COM5");
+
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, kNobody.uid);
+  EXPECT_EQ(TTempFolder::ReadBytes(path), "; keep\r\n[Main]\r\nCOMPort=COM5\r\nBaudrate=9600");
+  EXPECT_EQ(fileSystem->temporaryFiles.size(), 1u);  // tried, then removed
+  EXPECT_EQ(folder.Entries(), Entries{"Tessik.INI"});
+}
 
 TEST(IniNewFileFailureTest, FailedFirstSaveLeavesNoFile) {
   TTempFolder folder;
@@ -161,16 +257,20 @@ TEST(IniPathFailureTest, SymlinkLoopGivesTheError) {
   EXPECT_EQ(folder.Entries(), Entries{"Tessik.INI"});
 }
 
-// Root writes into any folder, so this only runs for other users.
+// Root writes into any folder, so the save runs as another user.
 TEST(IniPathFailureTest, ReadOnlyFolderForRealUsers) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   TTempFolder folder;
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+  ASSERT_EQ(chown(folder.Path().c_str(), kNobody.uid, kNobody.gid), 0);
   const std::string path = folder.PathOf("Tessik.INI");
   TTempFolder::WriteBytes(path, kOldBytes);
-  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-  TIniFile ini(path);
-  expectWriteError(ini, "COMPort");
-  chmod(folder.Path().c_str(), 0755);
+  ASSERT_EQ(chown(path.c_str(), kNobody.uid, kNobody.gid), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const auto outcome = TChildProcess::Run(kNobody, [&] {
+    TIniFile(path).WriteString("Main", "COMPort", "COM5");
+    return std::string("saved");
+  });
+  EXPECT_EQ(outcome, "exception: Unable to write to " + path);
   EXPECT_EQ(TTempFolder::ReadBytes(path), kOldBytes);
   EXPECT_EQ(folder.Entries(), Entries{"Tessik.INI"});
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -154,6 +157,50 @@ TEST(IniSymlinkTest, DanglingLinkCreatesItsTarget) {
   struct stat info {};
   ASSERT_EQ(lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the entry's own times, not those of a link's target.
+void age(const std::string& path, int secondsAgo) {
+  const timespec when[2] = {{time(nullptr) - secondsAgo, 0}, {time(nullptr) - secondsAgo, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+void makeOld(const std::string& path, int secondsAgo) {
+  TTempFolder::WriteBytes(path, "leftover");
+  age(path, secondsAgo);
+}
+
+TEST(IniLeftoverTest, SaveRemovesOnlyItsOwnStaleTemporaryFiles) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  TTempFolder::WriteBytes(path, "[Main]\nCOMPort=COM3\n");
+  makeOld(folder.PathOf(".Tessik.INI.Ab3xY9"), 120);  // a crashed save's
+  makeOld(folder.PathOf(".Tessik.INI.Zz0000"), 61);
+  makeOld(folder.PathOf(".Tessik.INI.Fresh1"), 10);   // another save may be writing it
+  const Entries kept{".Other.INI.Ab3xY9",  // another file's
+                     ".Tessik.INI.Ab3xY",  // wrong length
+                     ".Tessik.INI.Ab3xY90",
+                     ".Tessik.INI.Ab-xY9",  // not letters and digits
+                     ".tessik.ini.Ab3xY9",  // other case
+                     "Tessik.INI.Ab3xY9"};  // not hidden
+  for (const std::string& name : kept) makeOld(folder.PathOf(name), 3600);
+  ASSERT_EQ(mkdir(folder.PathOf(".Tessik.INI.Folder").c_str(), 0755), 0);
+  age(folder.PathOf(".Tessik.INI.Folder"), 3600);
+  ASSERT_EQ(symlink("Tessik.INI", folder.PathOf(".Tessik.INI.Link01").c_str()), 0);
+  age(folder.PathOf(".Tessik.INI.Link01"), 3600);
+
+  TIniFile(path).WriteString("Main", "COMPort", "COM5");
+
+  Entries expected = kept;
+  expected.insert(expected.end(), {".Tessik.INI.Fresh1", ".Tessik.INI.Folder",
+                                   ".Tessik.INI.Link01", "Tessik.INI"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.Entries(), expected);
+  EXPECT_EQ(TTempFolder::ReadBytes(path), "[Main]\nCOMPort=COM5\n");
 }
 
 }  // namespace
