@@ -223,6 +223,34 @@ TEST(IniInPlaceTest, OwnerThatCannotBeCarriedFallsBackToInPlace) {
   EXPECT_EQ(folder.Entries(), Entries{"Tessik.INI"});
 }
 
+// Another file put in the settings file's place between the check and the
+// rewrite is not written.
+class TSwappingFileSystem : public TIniFileSystem {
+public:
+  explicit TSwappingFileSystem(std::string swapped) : swapped_(std::move(swapped)) {}
+
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    const bool rewriting = (flags & O_ACCMODE) == O_WRONLY && (flags & O_CREAT) == 0;
+    return TIniFileSystem::Open(rewriting ? swapped_ : path, flags, mode);
+  }
+
+private:
+  std::string swapped_;
+};
+
+TEST(IniInPlaceTest, FileSwappedInBeforeTheRewriteIsLeftAlone) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  const std::string swapped = folder.PathOf("swapped");
+  TTempFolder::WriteBytes(path, kOldBytes);
+  TTempFolder::WriteBytes(swapped, "other");
+  ASSERT_EQ(link(path.c_str(), folder.PathOf("Other.INI").c_str()), 0);
+  TIniFile ini(path, std::make_shared<TSwappingFileSystem>(swapped));
+  expectWriteError(ini, "COMPort");
+  EXPECT_EQ(TTempFolder::ReadBytes(swapped), "other");
+  EXPECT_EQ(TTempFolder::ReadBytes(path), kOldBytes);
+}
+
 TEST(IniNewFileFailureTest, FailedFirstSaveLeavesNoFile) {
   TTempFolder folder;
   const std::string path = folder.PathOf("Tessik.INI");
