@@ -18,8 +18,10 @@ inline constexpr TUser kNobody{65534, 65534};
 
 class TChildProcess {
 public:
-  // The text `body` returns in the child, or nullopt when the child could not
-  // take on `user`, died or ran past `timeoutSeconds`.
+  // The text `body` returns in the child ("exception: <message>" when it
+  // throws), or nullopt when the child could not take on `user`, died or ran
+  // past `timeoutSeconds`. Checks made inside `body` never reach the test:
+  // return what is to be checked.
   static std::optional<std::string> Run(const TUser& user, const std::function<std::string()>& body,
                                         unsigned timeoutSeconds = 10);
 };

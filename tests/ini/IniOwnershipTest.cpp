@@ -33,7 +33,7 @@ struct OwnershipCase {
 
 void PrintTo(const OwnershipCase& c, std::ostream* os) { *os << c.name; }
 
-// "saved", or the error the save raised.
+// "saved"; an error reaches the test as "exception: <message>".
 std::string saveOutcome(const std::string& path) {
   TIniFile(path).WriteString("Main", "COMPort", "COM5");
   return "saved";
