@@ -30,7 +30,7 @@ void AppFixture::createOnFakeDevice(std::vector<std::string> ports, bool listFai
 }
 
 void AppFixture::createOnRealDevice(std::vector<std::string> ports) {
-  create(std::make_unique<PosixSerialDevice>(), std::move(ports), false);
+  create(std::make_unique<PosixSerialDevice>(portSources.sources), std::move(ports), false);
 }
 
 void AppFixture::create(std::unique_ptr<SerialDevice> serialDevice, std::vector<std::string> ports,

@@ -12,6 +12,7 @@
 #include "FakeSerialDevice.h"
 #include "ListedPorts.h"
 #include "PosixSerialDevice.h"
+#include "PrivatePortSources.h"
 #include "RecordingPresenter.h"
 #include "TApplication.h"
 #include "TForm1.h"
@@ -35,6 +36,7 @@ protected:
   void showWindow();
 
   std::filesystem::path folder;
+  PrivatePortSources portSources;  // the real serial layer's locks and consoles
   ProgramState state;
   TApplication application;
   RecordingPresenter* messages = nullptr;
