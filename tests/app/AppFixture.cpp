@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <QTest>
+#include <QTimer>
+
+#include "TComSetupFrm.h"
+
 namespace {
 int argc = 1;
 char name[] = "app_tests";
@@ -55,4 +60,15 @@ std::string AppFixture::readSettings() const {
 void AppFixture::showWindow() {
   form->show();
   QApplication::processEvents();
+}
+
+void AppFixture::runSetup(std::function<void(TComSetupFrm&)> answer) {
+  dialogShown = false;
+  QTimer::singleShot(0, [this, answer] {
+    auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialogShown = true;
+    answer(*dialog);
+  });
+  QTest::keyClick(form.get(), Qt::Key_F2);
 }

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <cstring>
 #include <QTest>
-#include <QTimer>
 
 #include "AppFixture.h"
 #include "PseudoTerminal.h"
@@ -17,19 +16,7 @@ const std::string kDefaultSettings = "[Main]\nCOMPort=COM1\nBaudrate=9600\n";
 
 class VanishedPort : public AppFixture {
 protected:
-  // Presses F2; `answer` works the dialog once it is up.
-  void runSetup(std::function<void(TComSetupFrm&)> answer) {
-    QTimer::singleShot(0, [this, answer] {
-      auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      dialogShown = true;
-      answer(*dialog);
-    });
-    QTest::keyClick(form.get(), Qt::Key_F2);
-  }
   void pressReset() { QTest::mouseClick(form->SendReset, Qt::LeftButton); }
-
-  bool dialogShown = false;
 };
 
 class VanishedDevice : public VanishedPort, public ::testing::WithParamInterface<int> {
