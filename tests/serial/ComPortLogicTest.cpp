@@ -124,6 +124,8 @@ struct FailingOpenStep {
   int FakeDeviceState::*error;
   int code;
 };
+// Test names and messages show the step, not the object's bytes.
+void PrintTo(const FailingOpenStep& step, std::ostream* out) { *out << step.name; }
 
 class ComPortOpenFailure : public ComPortLogic,
                            public ::testing::WithParamInterface<FailingOpenStep> {};

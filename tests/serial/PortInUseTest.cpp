@@ -112,6 +112,8 @@ struct TerminalUse {
   const char* name;
   std::function<std::function<void()>(PortInUse&)> begin;
 };
+// Test names and messages show the case, not the object's bytes.
+void PrintTo(const TerminalUse& use, std::ostream* out) { *out << use.name; }
 
 class PortRefused : public PortInUse, public ::testing::WithParamInterface<TerminalUse> {
 public:
@@ -168,6 +170,7 @@ struct LockFileCase {
   std::function<std::string()> content;
   bool live;
 };
+void PrintTo(const LockFileCase& lock, std::ostream* out) { *out << lock.name; }
 
 class PortLockFile : public PortInUse, public ::testing::WithParamInterface<LockFileCase> {
 public:
