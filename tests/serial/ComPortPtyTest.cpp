@@ -12,10 +12,10 @@
 #include "EComPort.h"
 #include "ErrorOf.h"
 #include "LinuxTermios2.h"
+#include "ListedPorts.h"
 #include "PosixSerialDevice.h"
 #include "PrivatePortSources.h"
 #include "PseudoTerminal.h"
-#include "ListedPorts.h"
 #include "TComPort.h"
 
 namespace {
