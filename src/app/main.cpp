@@ -5,6 +5,7 @@
 #include "ProgramState.h"
 #include "TApplication.h"
 #include "TForm1.h"
+#include "TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
   ProgramState state;  // outlives the window
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
   int result = 0;
   {
     TForm1 form(state, application);
+    TerminationSignals closeOnSignal([&] { application.Guard([&] { form.close(); }); });
     form.show();
     result = QApplication::exec();
   }

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <QTest>
+#include <QTimer>
+
+#include "TComSetupFrm.h"
+
 namespace {
 int argc = 1;
 char name[] = "app_tests";
@@ -30,7 +35,7 @@ void AppFixture::createOnFakeDevice(std::vector<std::string> ports, bool listFai
 }
 
 void AppFixture::createOnRealDevice(std::vector<std::string> ports) {
-  create(std::make_unique<PosixSerialDevice>(), std::move(ports), false);
+  create(std::make_unique<PosixSerialDevice>(portSources.sources), std::move(ports), false);
 }
 
 void AppFixture::create(std::unique_ptr<SerialDevice> serialDevice, std::vector<std::string> ports,
@@ -55,4 +60,15 @@ std::string AppFixture::readSettings() const {
 void AppFixture::showWindow() {
   form->show();
   QApplication::processEvents();
+}
+
+void AppFixture::runSetup(std::function<void(TComSetupFrm&)> answer) {
+  dialogShown = false;
+  QTimer::singleShot(0, [this, answer] {
+    auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialogShown = true;
+    answer(*dialog);
+  });
+  QTest::keyClick(form.get(), Qt::Key_F2);
 }

@@ -6,15 +6,19 @@
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "FakeSerialDevice.h"
 #include "ListedPorts.h"
 #include "PosixSerialDevice.h"
+#include "PrivatePortSources.h"
 #include "RecordingPresenter.h"
 #include "TApplication.h"
 #include "TForm1.h"
+
+class TComSetupFrm;
 
 class AppFixture : public ::testing::Test {
 protected:
@@ -33,14 +37,18 @@ protected:
   bool settingsExist() const { return std::filesystem::exists(iniPath()); }
   std::string iniPath() const { return (folder / "Tessik.INI").string(); }
   void showWindow();
+  // Presses F2; `answer` works the setup dialog once it is up (dialogShown tells).
+  void runSetup(std::function<void(TComSetupFrm&)> answer);
 
   std::filesystem::path folder;
+  PrivatePortSources portSources;  // the real serial layer's locks and consoles
   ProgramState state;
   TApplication application;
   RecordingPresenter* messages = nullptr;
   std::shared_ptr<FakeDeviceState> device = std::make_shared<FakeDeviceState>();
   std::shared_ptr<ListedPorts> lister;
   std::unique_ptr<TForm1> form;
+  bool dialogShown = false;
 
 private:
   void create(std::unique_ptr<SerialDevice> serialDevice, std::vector<std::string> ports,

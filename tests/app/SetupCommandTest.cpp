@@ -14,18 +14,6 @@ namespace {
 
 class SetupCommand : public AppFixture {
 protected:
-  // Runs the command; `answer` works the dialog once it is up.
-  void runSetup(std::function<void(TComSetupFrm&)> answer) {
-    dialogShown = false;
-    QTimer::singleShot(0, [this, answer] {
-      auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      dialogShown = true;
-      answer(*dialog);
-    });
-    QTest::keyClick(form.get(), Qt::Key_F2);
-  }
-
   static void choose(QComboBox* list, const QString& entry) {
     const int index = list->findText(entry);
     ASSERT_GE(index, 0) << entry.toStdString();
@@ -42,7 +30,6 @@ protected:
   static void pressCancel(TComSetupFrm& dialog) { dialog.CancelButton()->click(); }
 
   QString panel0() const { return form->StatusBar1->PanelText(0); }
-  bool dialogShown = false;
 };
 
 TEST_F(SetupCommand, OkWithAnotherPortAndRateReopensShowsAndSaves) {

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cerrno>
 
 #include "EComPort.h"
+#include "ErrorOf.h"
 #include "FakeSerialDevice.h"
 #include "ListedPorts.h"
 #include "TComPort.h"
 
 namespace {
-
 
 struct ComPortLogic : ::testing::Test {
   std::shared_ptr<FakeDeviceState> device = std::make_shared<FakeDeviceState>();
@@ -114,6 +116,78 @@ TEST_F(ComPortLogic, AFailedOpenLeavesThePortClosed) {
     EXPECT_STREQ(e.what(), "Unable to open com port (win error code: 2)");
   }
   EXPECT_FALSE(port.Connected());
+}
+
+// A step of the opening that fails, and how the fake device fails it.
+struct FailingOpenStep {
+  const char* name;
+  int FakeDeviceState::*error;
+  int code;
+};
+// Test names and messages show the step, not the object's bytes.
+void PrintTo(const FailingOpenStep& step, std::ostream* out) { *out << step.name; }
+
+class ComPortOpenFailure : public ComPortLogic,
+                           public ::testing::WithParamInterface<FailingOpenStep> {};
+
+TEST_P(ComPortOpenFailure, LeavesThePortClosedAndReportsTheOpening) {
+  device.get()->*GetParam().error = GetParam().code;
+  EXPECT_EQ(errorOf([&] { port.Open(); }),
+            "Unable to open com port (win error code: " + std::to_string(GetParam().code) + ")");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_FALSE(device->open);  // the device is released again
+  EXPECT_EQ(port.LastOpenError(), GetParam().code);
+  EXPECT_EQ(errorOf([&] { port.ClearBuffer(true, true); }),
+            "PurgeComm function failed (win error code: 9)");
+
+  device.get()->*GetParam().error = 0;
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(port.LastOpenError(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, ComPortOpenFailure,
+    ::testing::Values(FailingOpenStep{"Device", &FakeDeviceState::openError, EACCES},
+                      FailingOpenStep{"LineSettings", &FakeDeviceState::configureError, EINVAL},
+                      FailingOpenStep{"ModemLines", &FakeDeviceState::modemLineError, EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ComPortVanished : public ComPortLogic, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ComPortVanished, CloseReleasesItWithoutAnError) {
+  port.Open();
+  device->purgeError = GetParam();
+  EXPECT_EQ(errorOf([&] { port.ClearBuffer(true, true); }),
+            "PurgeComm function failed (win error code: " + std::to_string(GetParam()) + ")");
+  EXPECT_EQ(errorOf([&] { port.Close(); }), "no error");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_FALSE(device->open);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnpluggedOrHungUp, ComPortVanished, ::testing::Values(EIO, ENXIO, ENODEV),
+                         [](const auto& info) { return std::string(strerrorname_np(info.param)); });
+
+TEST_F(ComPortLogic, AFailingCloseOfALiveDeviceIsReportedAfterItsRelease) {
+  port.Open();
+  device->purgeError = EINVAL;
+  EXPECT_EQ(errorOf([&] { port.Close(); }), "PurgeComm function failed (win error code: 22)");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_FALSE(device->open);
+}
+
+TEST_F(ComPortLogic, ANewPortNameReplacesTheDeviceWhateverItsCloseSays) {
+  port.Open();
+  device->purgeError = EINVAL;  // the old device's close fails
+  EXPECT_EQ(errorOf([&] { port.SetPort("COM2"); }), "no error");
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(device->openedPath, "/dev/ttyS1");
+  EXPECT_EQ(device->opens, 2);
+
+  device->openError = ENOENT;  // only the opening's error is raised
+  EXPECT_EQ(errorOf([&] { port.SetPort("COM3"); }), "Unable to open com port (win error code: 2)");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_FALSE(device->open);
 }
 
 TEST(ComPortList, SortsWithoutRegardToCaseAndKeepsTheOldListOnFailure) {

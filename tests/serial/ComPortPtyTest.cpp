@@ -10,15 +10,27 @@
 #include <thread>
 
 #include "EComPort.h"
+#include "ErrorOf.h"
 #include "LinuxTermios2.h"
+#include "ListedPorts.h"
+#include "PosixSerialDevice.h"
+#include "PrivatePortSources.h"
 #include "PseudoTerminal.h"
 #include "TComPort.h"
 
 namespace {
 
+// A port on our own lock folder and console lists.
+std::unique_ptr<TComPort> portOn(const PrivatePortSources& locks) {
+  return std::make_unique<TComPort>(std::make_unique<PosixSerialDevice>(locks.sources),
+                                    std::make_shared<ListedPorts>());
+}
+
 struct ComPortOnPty : ::testing::Test {
   PseudoTerminal pty;
-  TComPort port;
+  PrivatePortSources locks;
+  std::unique_ptr<TComPort> portHolder = portOn(locks);
+  TComPort& port = *portHolder;
 
   void SetUp() override {
     port.SetPort(pty.slavePath());
@@ -38,30 +50,23 @@ struct ComPortOnPty : ::testing::Test {
   }
 };
 
-std::string errorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const EComPort& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 TEST_F(ComPortOnPty, OpensExclusivelyAndReleasesOnClose) {
   const int probe = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);  // root passes TIOCEXCL
   int exclusive = 0;
   ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
 
-  TComPort second;
-  second.SetPort(pty.slavePath());
-  EXPECT_EQ(errorOf([&] { second.Open(); }), "Unable to open com port (win error code: 16)");
-  EXPECT_FALSE(second.Connected());
+  const auto second = portOn(locks);
+  second->SetPort(pty.slavePath());
+  EXPECT_EQ(errorOf([&] { second->Open(); }), "Unable to open com port (win error code: 16)");
+  EXPECT_FALSE(second->Connected());
+  ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);  // the refused open leaves the holder's flag alone
 
   port.Close();
   ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0);
-  EXPECT_NO_THROW(second.Open());
+  EXPECT_NO_THROW(second->Open());
   ::close(probe);
 }
 
@@ -139,10 +144,10 @@ TEST_F(ComPortOnPty, ModemLinesOfAPseudoTerminalAreIgnored) {
   EXPECT_NO_THROW(port.SetRTS(true));
 }
 
-TEST_F(ComPortOnPty, AVanishedDeviceFailsWithTheSystemsError) {
+TEST_F(ComPortOnPty, AVanishedDeviceFailsWithTheSystemsErrorAndClosesQuietly) {
   pty.hangUp();
   EXPECT_EQ(errorOf([&] { port.WriteStr("\xFF"); }), "WriteFile function failed (win error code: 5)");
-  EXPECT_NE(errorOf([&] { port.Close(); }), "");
+  EXPECT_EQ(errorOf([&] { port.Close(); }), "no error");
   EXPECT_FALSE(port.Connected());
 }
 

@@ -15,6 +15,9 @@ struct FakeDeviceState {
   int lineCalls = 0;
   int modemLineError = 0;  // returned by setModemLine when set
   int openError = 0;
+  int configureError = 0;
+  int purgeError = 0;  // EIO: the device has vanished
+  int opens = 0;       // successful opens
 };
 
 class FakeSerialDevice : public SerialDevice {
@@ -24,12 +27,14 @@ public:
   int open(const std::string& path) override {
     if (state_->openError) return state_->openError;
     state_->open = true;
+    ++state_->opens;
     state_->openedPath = path;
     state_->dtr = state_->rts = true;
     return 0;
   }
   void close() override { state_->open = false; }
   int configure(const LineConfig& config) override {
+    if (state_->configureError) return state_->configureError;
     state_->configs.push_back(config);
     return 0;
   }
@@ -39,7 +44,7 @@ public:
     (line == ModemLine::DTR ? state_->dtr : state_->rts) = on;
     return 0;
   }
-  int purge(bool, bool) override { return 0; }
+  int purge(bool, bool) override { return state_->purgeError; }
   int write(const std::string&, std::chrono::milliseconds) override { return 0; }
   int bytesWaiting(int& count) override {
     count = 0;

@@ -27,3 +27,10 @@ std::string devicePathForPort(const std::string& portName) {
   }
   return "/dev/" + portName;
 }
+
+std::string terminalNameForPath(const std::string& devicePath) {
+  const std::string dev = "/dev/";
+  if (devicePath.rfind(dev, 0) == 0 && devicePath.size() > dev.size())
+    return devicePath.substr(dev.size());
+  return devicePath.substr(devicePath.find_last_of('/') + 1);
+}

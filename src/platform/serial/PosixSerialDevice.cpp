@@ -8,40 +8,60 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "LinuxTermios2.h"
+#include "PortNames.h"
+#include "SessionTerminal.h"
 
 using Clock = std::chrono::steady_clock;
+
+PosixSerialDevice::PosixSerialDevice(const PortInUseSources& sources)
+    : consoles_(sources), lockFile_(sources.lockFolders) {}
 
 PosixSerialDevice::~PosixSerialDevice() { close(); }
 
 int PosixSerialDevice::open(const std::string& path) {
   if (fd_ >= 0) return 0;
-  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return errno;
-  const int error = isatty(fd_) ? lockExclusively() : ENOTTY;
-  if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  const int error = claim(path);
+  if (error != 0) close();
   return error;
 }
 
-// Both the terminal's exclusive flag (stops other users' opens) and a lock
-// (stops cooperating programs, root included) guard the port.
-int PosixSerialDevice::lockExclusively() {
-  int heldExclusively = 0;
-  if (ioctl(fd_, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively) return EBUSY;
+// The console is asked before the device is opened at all: opening a serial
+// port that nobody holds raises its lines. The UUCP lock keeps out programs
+// that follow that convention, the flock the others that lock (root
+// included), the exclusive flag other users' opens. A flag whose holder is
+// gone (no flock on the port) does not count.
+int PosixSerialDevice::claim(const std::string& path) {
+  const std::string name = terminalName(path);
+  if (consoles_.includes(name)) return EBUSY;
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  if (!isatty(fd_)) return ENOTTY;
+  if (isSessionTerminal(fd_)) return EBUSY;
+  if (const int error = lockFile_.acquire(name)) return error;
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
   if (ioctl(fd_, TIOCEXCL) != 0) return errno;
+  setExclusiveFlag_ = true;
   return 0;
 }
 
+// The name of the device itself, whatever link the port was named by.
+std::string PosixSerialDevice::terminalName(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path device = std::filesystem::canonical(path, error);
+  return terminalNameForPath(error ? path : device.string());
+}
+
 void PosixSerialDevice::close() {
-  if (fd_ < 0) return;
-  ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
+  if (fd_ >= 0) {
+    if (setExclusiveFlag_) ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   fd_ = -1;
+  setExclusiveFlag_ = false;
+  lockFile_.release();
 }
 
 int PosixSerialDevice::configure(const LineConfig& config) {

@@ -2,7 +2,7 @@
 
 #include "PortLister.h"
 
-// The ports Qt SerialPort finds (ttyS0, ttyUSB0 ...).
+// The ports libserialport finds (ttyS0, ttyUSB0 ...).
 class SystemPortLister : public PortLister {
 public:
   std::vector<std::string> portNames() const override;

@@ -26,6 +26,9 @@ std::chrono::milliseconds writeTimeout(size_t byteCount) {
 
 bool hasNoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 
+// The errors of a device that is gone: unplugged, or its other side hung up.
+bool meansVanished(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
@@ -41,36 +44,46 @@ TComPort::TComPort(std::unique_ptr<SerialDevice> device, std::shared_ptr<const P
     : device_(std::move(device)), lister_(std::move(lister)) {}
 
 TComPort::~TComPort() {
-  if (!connected_) return;
-  device_->purge(true, true);
-  device_->close();
+  if (connected_) releaseDevice();
 }
 
+// Every failing step passes here: the device is released again.
 void TComPort::Open() {
   if (connected_) return;
-  if (const int error = device_->open(devicePathForPort(port_))) throw EComPort(kOpenError, error);
-  if (const int error = device_->configure(lineConfig())) {
+  lastOpenError_ = openDevice();
+  if (lastOpenError_ != 0) {
     device_->close();
-    throw EComPort(kOpenError, error);
+    throw EComPort(kOpenError, lastOpenError_);
   }
   connected_ = true;
-  applyControlLines();
+}
+
+int TComPort::openDevice() {
+  if (const int error = device_->open(devicePathForPort(port_))) return error;
+  if (const int error = device_->configure(lineConfig())) return error;
+  return applyControlLines();
 }
 
 void TComPort::Close() {
   if (!connected_) return;
-  // The port is released even when the purge fails, so a vanished device can still be closed.
+  const int error = releaseDevice();
+  if (error != 0 && !meansVanished(error)) throw EComPort(kPurgeError, error);
+}
+
+// The port is released even when the purge fails.
+int TComPort::releaseDevice() {
   const int error = device_->purge(true, true);
   device_->close();
   connected_ = false;
-  if (error != 0) throw EComPort(kPurgeError, error);
+  return error;
 }
 
+// The old device is released whatever its close says; only the opening can fail.
 void TComPort::SetPort(const std::string& name) {
   if (name == port_) return;
   port_ = name;
   if (!connected_) return;
-  Close();
+  releaseDevice();
   Open();
 }
 
@@ -111,7 +124,7 @@ void TComPort::settingsChanged() {
 
 void TComPort::applySettings() {
   if (const int error = device_->configure(lineConfig())) throw EComPort(kSetStateError, error);
-  applyControlLines();
+  if (const int error = applyControlLines()) throw EComPort(kSetStateError, error);
 }
 
 LineConfig TComPort::lineConfig() const {
@@ -131,17 +144,18 @@ LineConfig TComPort::lineConfig() const {
 
 // Applying the line configuration sets DTR and RTS as their control says:
 // disabled lines go low (Linux raises both on open), enabled ones high.
-void TComPort::applyControlLines() {
+int TComPort::applyControlLines() {
   const bool dtrHigh = flowControl_.ControlDTR != TDTRFlowControl::dtrDisable;
   const bool rtsHigh = flowControl_.ControlRTS == TRTSFlowControl::rtsEnable ||
                        flowControl_.ControlRTS == TRTSFlowControl::rtsHandshake;
-  setLine(ModemLine::DTR, dtrHigh, kSetStateError);
-  setLine(ModemLine::RTS, rtsHigh, kSetStateError);
+  if (const int error = setLine(ModemLine::DTR, dtrHigh)) return error;
+  return setLine(ModemLine::RTS, rtsHigh);
 }
 
-void TComPort::setLine(ModemLine line, bool on, const char* operationText) {
+// 0 also for a device without modem-control lines.
+int TComPort::setLine(ModemLine line, bool on) {
   const int error = device_->setModemLine(line, on);
-  if (error != 0 && !hasNoModemLines(error)) throw EComPort(operationText, error);
+  return hasNoModemLines(error) ? 0 : error;
 }
 
 void TComPort::requireOpen(const char* operationText) const {
@@ -150,12 +164,12 @@ void TComPort::requireOpen(const char* operationText) const {
 
 void TComPort::SetDTR(bool on) {
   requireOpen(kEscapeError);
-  setLine(ModemLine::DTR, on, kEscapeError);
+  if (const int error = setLine(ModemLine::DTR, on)) throw EComPort(kEscapeError, error);
 }
 
 void TComPort::SetRTS(bool on) {
   requireOpen(kEscapeError);
-  setLine(ModemLine::RTS, on, kEscapeError);
+  if (const int error = setLine(ModemLine::RTS, on)) throw EComPort(kEscapeError, error);
 }
 
 void TComPort::ClearBuffer(bool input, bool output) {

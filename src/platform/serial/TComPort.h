@@ -19,9 +19,13 @@ public:
   TComPort(const TComPort&) = delete;
   TComPort& operator=(const TComPort&) = delete;
 
+  // A failure at any step leaves the port closed and raises "Unable to open com port".
   void Open();
+  // A device that has vanished (unplugged, hung up) is released without an error.
   void Close();
   bool Connected() const { return connected_; }
+  // The errno of the last failed Open, 0 after a success.
+  int LastOpenError() const { return lastOpenError_; }
 
   const std::string& Port() const { return port_; }
   void SetPort(const std::string& name);
@@ -51,18 +55,21 @@ public:
   void EnumComPorts(std::vector<std::string>& names) const;
 
 private:
+  int openDevice();
+  int releaseDevice();
   LineConfig lineConfig() const;
   template <typename T>
   void changeSetting(T& setting, const T& value);
   void settingsChanged();
   void applySettings();
-  void applyControlLines();
-  void setLine(ModemLine line, bool on, const char* operationText);
+  int applyControlLines();
+  int setLine(ModemLine line, bool on);
   void requireOpen(const char* operationText) const;
 
   std::unique_ptr<SerialDevice> device_;
   std::shared_ptr<const PortLister> lister_;
   bool connected_ = false;
+  int lastOpenError_ = 0;
   int updateDepth_ = 0;
   bool changedDuringUpdate_ = false;
 
