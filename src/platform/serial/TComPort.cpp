@@ -48,12 +48,17 @@ TComPort::~TComPort() {
 
 void TComPort::Open() {
   if (connected_) return;
-  if (const int error = device_->open(devicePathForPort(port_))) throw EComPort(kOpenError, error);
+  if (const int error = device_->open(devicePathForPort(port_))) {
+    lastOpenError_ = error;
+    throw EComPort(kOpenError, error);
+  }
   if (const int error = device_->configure(lineConfig())) {
     device_->close();
+    lastOpenError_ = error;
     throw EComPort(kOpenError, error);
   }
   connected_ = true;
+  lastOpenError_ = 0;
   applyControlLines();
 }
 

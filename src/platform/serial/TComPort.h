@@ -22,6 +22,8 @@ public:
   void Open();
   void Close();
   bool Connected() const { return connected_; }
+  // errno of the last failed Open, 0 after a successful one.
+  int LastOpenError() const { return lastOpenError_; }
 
   const std::string& Port() const { return port_; }
   void SetPort(const std::string& name);
@@ -63,6 +65,7 @@ private:
   std::unique_ptr<SerialDevice> device_;
   std::shared_ptr<const PortLister> lister_;
   bool connected_ = false;
+  int lastOpenError_ = 0;
   int updateDepth_ = 0;
   bool changedDuringUpdate_ = false;
 
