@@ -213,6 +213,8 @@ struct VerdictCase {
   bool sound;
 };
 
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadVerdict : public OneWireCommands, public testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(ReadVerdict, TellsTheVerdictAroundAnUnchangedText) {

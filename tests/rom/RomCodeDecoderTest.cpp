@@ -60,6 +60,8 @@ const DecoderCase kDecoderCases[] = {
     {"NothingBack", "", RomVerdict::Incomplete, "", "", "Incomplete read: 0 of 72 bytes came back."},
 };
 
+void PrintTo(const DecoderCase& c, std::ostream* out) { *out << c.name; }
+
 class RomCodeDecoder : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(RomCodeDecoder, GivesTheCodeFamilyFirstAndItsVerdict) {

@@ -30,6 +30,8 @@ struct Theme {
   QColor text;
 };
 
+void PrintTo(const Theme& c, std::ostream* out) { *out << c.name; }
+
 class VerdictTone : public testing::TestWithParam<Theme> {};
 
 TEST_P(VerdictTone, KeepsTheTextLegibleAndTheHuesApart) {
