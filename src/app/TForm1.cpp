@@ -447,11 +447,13 @@ QMenu* TForm1::CreateEdit2ContextMenu() {
 }
 
 void TForm1::CopyRomCodeClick() {
-  if (romReading_) QGuiApplication::clipboard()->setText(QString::fromStdString(RomCodeText(*romReading_)));
+  if (!romReading_ || !romReading_->hasCode()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(RomCodeText(*romReading_)));
 }
 
 void TForm1::CopyBusPathClick() {
-  if (romReading_) QGuiApplication::clipboard()->setText(QString::fromStdString(BusPathText(*romReading_)));
+  if (!romReading_ || !romReading_->hasCode()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(BusPathText(*romReading_)));
 }
 
 // Panel 0 is cut at its width; its tooltip has it whole, with whether the port is open.

@@ -42,7 +42,8 @@ TEST_F(StatusBarHints, PortToolTipNamesWhyTheOpenFailedAndFollowsTheState) {
   showWindow();
   ASSERT_FALSE(form->ComPort1->Connected());
   EXPECT_EQ(form->ComPort1->LastOpenError(), EBUSY);
-  EXPECT_EQ(portToolTip(), expectedToolTip(terminal.slavePath(), "closed: Device or resource busy"));
+  EXPECT_EQ(portToolTip(),
+            expectedToolTip(terminal.slavePath(), "closed: Device or resource busy"));
 
   holder->Close();
   runSetupWithOk();
@@ -94,8 +95,9 @@ TEST_F(StatusBarHints, PointerIsAHandOnlyWhereAClickAnswers) {
       {100, Qt::ArrowCursor}, {370, Qt::ArrowCursor}, {371, Qt::PointingHandCursor},
       {479, Qt::PointingHandCursor}, {480, Qt::ArrowCursor}, {300, Qt::ArrowCursor}};
   for (const auto& [x, shape] : positions) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), form->StatusBar1->mapToGlobal(QPointF(x, 10)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    const QPointF at(x, 10);
+    QMouseEvent move(QEvent::MouseMove, at, form->StatusBar1->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(form->StatusBar1, &move);
     EXPECT_EQ(form->StatusBar1->cursor().shape(), shape) << x;
   }

@@ -57,7 +57,8 @@ const DecoderCase kDecoderCases[] = {
      "Family 28: DS18B20 programmable-resolution thermometer."},
     {"OneByteShort", kThermometer.substr(1), RomVerdict::Incomplete, "", "",
      "Incomplete read: 71 of 72 bytes came back."},
-    {"NothingBack", "", RomVerdict::Incomplete, "", "", "Incomplete read: 0 of 72 bytes came back."},
+    {"NothingBack", "", RomVerdict::Incomplete, "", "",
+     "Incomplete read: 0 of 72 bytes came back."},
 };
 
 void PrintTo(const DecoderCase& c, std::ostream* out) { *out << c.name; }

@@ -280,7 +280,8 @@ void THelpViewer::refreshSearch() {
   searchResults_->clear();
   for (const HelpTopic* topic : file_.search(searchField_->text()))
     searchResults_->addItem(topicItem(*topic));
-  searchNote_->setVisible(!searchField_->text().trimmed().isEmpty() && searchResults_->count() == 0);
+  const bool wordsGiven = !searchField_->text().trimmed().isEmpty();
+  searchNote_->setVisible(wordsGiven && searchResults_->count() == 0);
 }
 
 void THelpViewer::showTopic(const HelpTopic& topic) {
