@@ -1,16 +1,20 @@
 #include "TForm1.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 
+#include <cstring>
 #include <filesystem>
 
 #include "ComSettings.h"
@@ -18,11 +22,13 @@
 #include "IniFile.h"
 #include "MenuHelpKey.h"
 #include "OneWireCodec.h"
+#include "ResetVerdict.h"
 #include "StrToInt.h"
 #include "TApplication.h"
 #include "TComPort.h"
 #include "TComSetupFrm.h"
 #include "TStatusBar.h"
+#include "VerdictTone.h"
 
 namespace {
 
@@ -31,6 +37,15 @@ constexpr int kClientHeight = 130;
 constexpr int kPortListTextLimit = 50;
 constexpr char kSection[] = "Main";
 const QString kWebHost = QStringLiteral(TESSIK_WEB_HOST);
+constexpr int kLinkLeft = 370;  // the web link answers presses strictly between these
+constexpr int kLinkRight = 480;
+
+// Runs its action when the scope ends, however it ends.
+template <typename Action>
+struct AtScopeExit {
+  Action action;
+  ~AtScopeExit() { action(); }
+};
 
 template <typename W>
 W* placed(W* widget, int left, int top, int width, int height) {
@@ -94,7 +109,8 @@ void TForm1::createControls() {
   StatusBar1 = placed(new TStatusBar(client), 0, 110, 486, 20);
   StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115});
   StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250});
-  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter});
+  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter, QStringLiteral("http://") + kWebHost});
+  StatusBar1->SetClickableSpan(kLinkLeft, kLinkRight);
 
   GroupBox2 = placed(new QGroupBox(QStringLiteral(" DTR / CTS "), client), 4, 5, 90, 95);
   CB_DTR = placed(new QCheckBox(QStringLiteral("DTR (pin4)"), GroupBox2), 8, 29, 79, 17);
@@ -103,6 +119,7 @@ void TForm1::createControls() {
   GroupBox3 = placed(new QGroupBox(QStringLiteral(" Read Button "), client), 232, 5, 241, 94);
   Button3 = placed(new QPushButton(QStringLiteral("Send $33"), GroupBox3), 80, 56, 75, 25);
   Edit2 = placed(new QLineEdit(GroupBox3), 10, 21, 223, 21);
+  Edit2->setContextMenuPolicy(Qt::CustomContextMenu);
 
   GroupBox1 = placed(new QGroupBox(QStringLiteral(" Reset "), client), 102, 4, 121, 95);
   Label6 = placed(new QLabel(QStringLiteral("Received:"), GroupBox1), 9, 24, 49, 13);
@@ -159,6 +176,12 @@ void TForm1::connectHandlers() {
   connect(SendReset, &QPushButton::clicked, this,
           [this] { runCommand(&TForm1::SendResetClick); });
   connect(Button3, &QPushButton::clicked, this, [this] { runCommand(&TForm1::Button3Click); });
+  connect(Edit2, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) {
+    application_.Guard([&] {
+      const std::unique_ptr<QMenu> menu(CreateEdit2ContextMenu());
+      menu->exec(Edit2->mapToGlobal(at));
+    });
+  });
 }
 
 // A command asked for while another runs (from its message processing) is
@@ -221,6 +244,7 @@ void TForm1::Exit1Click() {
                                              QStringLiteral("Stop this program"),
                                              MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL);
   if (answer != IDOK) return;
+  const AtScopeExit refresh{[this] { ShowPortState(); }};
   application_.Sleep(50);
   ComPort1->Close();
   close();
@@ -260,6 +284,7 @@ void TForm1::ApplyPortSettings() {
     // a port that cannot be opened simply stays closed
   }
   StatusBar1->SetPanelText(0, StatusText());
+  ShowPortState();
 }
 
 QString TForm1::StatusText() const {
@@ -279,6 +304,7 @@ void TForm1::UpdateClick() {
 // that is how a user whose configured port is missing picks another one.
 // Either way the port is opened on the settings as they stand afterwards.
 void TForm1::Communication1Click() {
+  const AtScopeExit refresh{[this] { ShowPortState(); }};  // also when the reopen fails
   if (ComPort1->Connected()) ComPort1->Close();
   ShowSetupDialog(*ComPort1, this);
   ComPort1->Open();
@@ -301,7 +327,7 @@ void TForm1::helpIndex1Click() {
 void TForm1::About1Click() { application_.HelpContext(9999); }
 
 void TForm1::StatusBar1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int) {
-  if (X <= 370 || X >= 480) return;
+  if (X <= kLinkLeft || X >= kLinkRight) return;
   const int answer =
       application_.MessageBox(QStringLiteral("Do you want to connect with ") + kWebHost + " ?",
                               QStringLiteral("Internet connection"), MB_OKCANCEL | MB_ICONQUESTION);
@@ -332,6 +358,7 @@ void TForm1::SendResetClick() {
   processMessages();
   const int receivedCount = ComPort1->InputCount();
   const std::string received = ComPort1->ReadStr(receivedCount);
+  Edit1->setToolTip(QString::fromStdString(ResetVerdictText(received)));  // outlives the "--"
   if (!received.empty()) {
     Edit1->setText(ByteToHex(static_cast<uint8_t>(received[0])));
     processMessages();
@@ -349,6 +376,7 @@ void TForm1::Button3Click() {
   ComPort1->SetBaudRate(TBaudRate::br115200);
   ComPort1->ClearBuffer(true, true);
   SendCommandAndRead(0x33, 8);
+  ShowRomReading(DecodeRomRead(lastEchoes_));
   processMessages();
 }
 
@@ -356,7 +384,9 @@ void TForm1::Button3Click() {
 // sampled bits are walked from the last echo back, so each group of eight
 // comes out most significant bit first, last byte on the bus first.
 void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
+  ClearRomReading();
   Edit2->setText(QString());
+  lastEchoes_.clear();
   ComPort1->ClearBuffer(true, true);
   SendByteSlots(Command, 0);
   const int slotCount = ByteCount * 8;
@@ -365,6 +395,7 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
   processMessages();
   const int receivedCount = ComPort1->InputCount();
   const std::string received = ComPort1->ReadStr(receivedCount);
+  lastEchoes_ = received;
   Edit1->setText(QString::number(received.size()));
   if (receivedCount == 0) return;
 
@@ -376,4 +407,62 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
     bits.clear();
   }
   processMessages();
+}
+
+// Tooltip, accessible description and background; Edit2's text stays as the read made it.
+void TForm1::ShowRomReading(const RomReading& reading) {
+  romReading_ = reading;
+  const QString verdict = QString::fromStdString(RomVerdictText(reading));
+  Edit2->setToolTip(verdict);
+  Edit2->setAccessibleDescription(verdict);
+  const QPalette inherited = GroupBox3->palette();
+  QPalette palette = inherited;
+  palette.setColor(QPalette::Base, reading.verdict == RomVerdict::CrcCorrect
+                                       ? SuccessTone(inherited)
+                                       : WarningTone(inherited));
+  Edit2->setPalette(palette);
+}
+
+void TForm1::ClearRomReading() {
+  romReading_.reset();
+  Edit2->setToolTip(QString());
+  Edit2->setAccessibleDescription(QString());
+  Edit2->setPalette(QPalette());
+}
+
+// Qt's own entries, then the copy forms of the decoded code.
+QMenu* TForm1::CreateEdit2ContextMenu() {
+  QMenu* menu = Edit2->createStandardContextMenu();
+  menu->addSeparator();
+  const bool hasCode = romReading_ && romReading_->hasCode();
+  const auto add = [&](const QString& caption, void (TForm1::*handler)()) {
+    QAction* action = menu->addAction(caption);
+    action->setEnabled(hasCode);
+    connect(action, &QAction::triggered, this,
+            [this, handler] { application_.Guard([this, handler] { (this->*handler)(); }); });
+  };
+  add(QStringLiteral("Copy ROM code"), &TForm1::CopyRomCodeClick);
+  add(QStringLiteral("Copy as bus path"), &TForm1::CopyBusPathClick);
+  return menu;
+}
+
+void TForm1::CopyRomCodeClick() {
+  if (!romReading_ || !romReading_->hasCode()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(RomCodeText(*romReading_)));
+}
+
+void TForm1::CopyBusPathClick() {
+  if (!romReading_ || !romReading_->hasCode()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(BusPathText(*romReading_)));
+}
+
+// Panel 0 is cut at its width; its tooltip has it whole, with whether the port is open.
+void TForm1::ShowPortState() {
+  QString state = QStringLiteral("open");
+  if (!ComPort1->Connected()) {
+    state = QStringLiteral("closed");
+    if (const int error = ComPort1->LastOpenError())
+      state += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+  }
+  StatusBar1->SetPanelToolTip(0, StatusBar1->PanelText(0).trimmed() + '\n' + state);
 }

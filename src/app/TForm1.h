@@ -3,9 +3,11 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ProgramState.h"
+#include "RomCodeDecoder.h"
 #include "TComPort.h"
 
 class QAction;
@@ -75,6 +77,14 @@ public:
   void SendByteSlots(uint8_t Value, int DelayMs);
   static QString ByteToHex(uint8_t Value);
 
+  // What a read tells, around the texts the commands show.
+  void ShowRomReading(const RomReading& reading);
+  void ClearRomReading();
+  QMenu* CreateEdit2ContextMenu();  // the caller owns it
+  void CopyRomCodeClick();
+  void CopyBusPathClick();
+  void ShowPortState();
+
 protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -94,4 +104,6 @@ private:
   bool settingsKnown_ = false;  // loaded, or set by the setup command
   bool commandRunning_ = false;
   bool closed_ = false;
+  std::string lastEchoes_;  // of the last SendCommandAndRead
+  std::optional<RomReading> romReading_;
 };

@@ -1,7 +1,11 @@
 // Reset and ROM read end to end: the window, the serial component and a
 // simulated adapter on a real pseudo-terminal.
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -9,6 +13,7 @@
 #include "AppFixture.h"
 #include "OneWireCodec.h"
 #include "TStatusBar.h"
+#include "VerdictTone.h"
 
 namespace {
 
@@ -196,6 +201,109 @@ TEST_F(OneWireCommands, ClosingDuringACommandEndsItQuietly) {
   EXPECT_TRUE(messages->shown.empty());
   EXPECT_EQ(edit1Texts, std::vector<QString>{"$E0"});  // no dashes: the command ended
   EXPECT_TRUE(settingsExist());
+}
+
+const RomCode kThermometer = *parseRomCode("28 EE 94 F7 27 16 01");  // CRC 8D appended
+
+struct VerdictCase {
+  const char* name;
+  RomCode device;
+  const char* edit2;
+  const char* toolTip;
+  bool sound;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadVerdict : public OneWireCommands, public testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(ReadVerdict, TellsTheVerdictAroundAnUnchangedText) {
+  startOn(withDevices({GetParam().device}));
+  resetThenRead();
+  EXPECT_EQ(form->Edit2->text(), GetParam().edit2);
+  EXPECT_EQ(form->Edit2->toolTip(), GetParam().toolTip);
+  EXPECT_EQ(form->Edit2->accessibleDescription(), GetParam().toolTip);
+  const QPalette inherited = form->GroupBox3->palette();
+  EXPECT_EQ(form->Edit2->palette().color(QPalette::Base),
+            GetParam().sound ? SuccessTone(inherited) : WarningTone(inherited));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ReadVerdict,
+    testing::Values(
+        VerdictCase{"SoundCode", kThermometer, "$8D $01 $16 $27 $F7 $94 $EE $28 $33 ",
+                    "ROM code 28-EE94F7271601, CRC 8D correct. "
+                    "Family 28: DS18B20 programmable-resolution thermometer.",
+                    true},
+        VerdictCase{"WrongCrc", kSerialNumber, kSerialNumberText,
+                    "ROM code 01-AABBCCDDEEFF, CRC 5C wrong (computed 2F). "
+                    "Family 01: DS2401, DS1990A silicon serial number.",
+                    false}),
+    [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OneWireCommands, TheVerdictGoesWhenEdit2IsCleared) {
+  startOn(withDevices({kThermometer}));
+  resetThenRead();
+  const QColor inheritedBase = form->GroupBox3->palette().color(QPalette::Base);
+  ASSERT_NE(form->Edit2->palette().color(QPalette::Base), inheritedBase);
+  QString toolTipAtClear = "not cleared";
+  QColor baseAtClear;
+  QObject::connect(form->Edit2, &QLineEdit::textChanged, [&](const QString& text) {
+    if (!text.isEmpty()) return;
+    toolTipAtClear = form->Edit2->toolTip();
+    baseAtClear = form->Edit2->palette().color(QPalette::Base);
+  });
+  pressRead();
+  EXPECT_EQ(toolTipAtClear, "");
+  EXPECT_EQ(baseAtClear, inheritedBase);
+}
+
+// The menu's own actions, by caption; Qt's standard entries come first.
+QAction* menuEntry(QMenu& menu, const QString& caption) {
+  for (QAction* action : menu.actions())
+    if (action->text() == caption) return action;
+  return nullptr;
+}
+
+TEST_F(OneWireCommands, Edit2MenuCopiesTheCodeInBothForms) {
+  startOn(withDevices({kThermometer}));
+  std::unique_ptr<QMenu> before(form->CreateEdit2ContextMenu());
+  EXPECT_FALSE(menuEntry(*before, "Copy ROM code")->isEnabled());
+  EXPECT_FALSE(menuEntry(*before, "Copy as bus path")->isEnabled());
+
+  resetThenRead();
+  std::unique_ptr<QMenu> menu(form->CreateEdit2ContextMenu());
+  EXPECT_NE(menuEntry(*menu, "Select All\tCtrl+A"), nullptr);  // Qt's standard entries stay
+  menuEntry(*menu, "Copy ROM code")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "28EE94F72716018D");
+  menuEntry(*menu, "Copy as bus path")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "28.EE94F7271601");
+  EXPECT_EQ(form->Edit2->text(), "$8D $01 $16 $27 $F7 $94 $EE $28 $33 ");
+}
+
+TEST_F(OneWireCommands, NoCodeToCopyWhenNoDeviceAnswered) {
+  startOn(withDevices({}));
+  resetThenRead();
+  EXPECT_EQ(form->Edit2->toolTip(), "No device answered: every read slot came back high.");
+  std::unique_ptr<QMenu> menu(form->CreateEdit2ContextMenu());
+  EXPECT_FALSE(menuEntry(*menu, "Copy ROM code")->isEnabled());
+  EXPECT_FALSE(menuEntry(*menu, "Copy as bus path")->isEnabled());
+}
+
+TEST_F(OneWireCommands, TheResetVerdictOutlivesTheDashes) {
+  const std::pair<SimulatorConfig, const char*> cases[] = {
+      {withDevices({kSerialNumber}), "Last reset: $E0: a device answered (presence pulse)"},
+      {withDevices({}), "Last reset: $F0: no presence pulse"},
+      {withDevices({}, {.noAdapter = true}), "Last reset: no echo: check the adapter and the port"},
+  };
+  for (const auto& [config, toolTip] : cases) {
+    SCOPED_TRACE(toolTip);
+    startOn(config);
+    pressReset();
+    EXPECT_EQ(form->Edit1->text(), "--");
+    EXPECT_EQ(form->Edit1->toolTip(), toolTip);
+    form.reset();
+  }
 }
 
 TEST(SlotEncoding, WriteSlotsGoLeastSignificantBitFirst) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <functional>
 
@@ -287,6 +289,92 @@ TEST_F(HelpViewer, TopicLinksAreFollowed) {
   EXPECT_EQ(viewer.page(), THelpViewer::Page::Contents);
   emit view->anchorClicked(QUrl("#5555"));
   EXPECT_TRUE(viewer.messageText().contains("does not exist"));
+}
+
+TEST_F(HelpViewer, AnEmptySearchSaysSo) {
+  viewer.helpCommand(HELP_COMMAND, "SEARCH()");
+  auto* field = part<QLineEdit>("searchField");
+  auto* note = part<QLabel>("searchNote");
+  EXPECT_TRUE(note->isHidden());  // no words yet
+  QTest::keyClicks(field, "nowhere to be found");
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_EQ(note->text(), "No topic holds these words.");
+  field->clear();
+  QTest::keyClicks(field, "baud");
+  EXPECT_TRUE(note->isHidden());
+  field->setText("   ");
+  EXPECT_TRUE(note->isHidden());
+}
+
+class HelpViewerHistory : public HelpViewer {
+ protected:
+  // Visits Exit, then Setup through its link, then the contents.
+  void visitThree() {
+    viewer.showContext(1000);
+    emit part<QTextBrowser>("topicView")->anchorClicked(QUrl("#1240"));
+    viewer.showContents();
+  }
+  QToolButton* back() { return part<QToolButton>("backButton"); }
+  QToolButton* forward() { return part<QToolButton>("forwardButton"); }
+};
+
+TEST_F(HelpViewerHistory, ButtonsWalkThroughThePagesVisited) {
+  EXPECT_FALSE(back()->isEnabled());
+  EXPECT_FALSE(forward()->isEnabled());
+  visitThree();
+  EXPECT_TRUE(back()->isEnabled());
+  EXPECT_FALSE(forward()->isEnabled());
+
+  back()->click();
+  EXPECT_EQ(viewer.currentContext(), 1240);
+  back()->click();
+  EXPECT_EQ(viewer.currentContext(), 1000);
+  EXPECT_FALSE(back()->isEnabled());
+  back()->click();  // nothing further back
+  EXPECT_EQ(viewer.currentContext(), 1000);
+
+  forward()->click();
+  EXPECT_EQ(viewer.currentContext(), 1240);
+  forward()->click();
+  EXPECT_EQ(viewer.page(), THelpViewer::Page::Contents);
+  EXPECT_FALSE(forward()->isEnabled());
+}
+
+TEST_F(HelpViewerHistory, AltLeftAndAltRightGoBackAndForward) {
+  visitThree();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+  const std::pair<const char*, std::function<void()>> focusPlaces[] = {
+      {"topic", [&] { part<QTextBrowser>("topicView")->setFocus(); }},
+      {"search field", [&] { viewer.openSearch(); }},
+  };
+  for (const auto& [place, focus] : focusPlaces) {
+    SCOPED_TRACE(place);
+    focus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(viewer.currentContext(), 1240);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(viewer.page(), THelpViewer::Page::Contents);
+  }
+}
+
+TEST_F(HelpViewerHistory, ANewPageDropsThePagesAhead) {
+  visitThree();
+  back()->click();
+  back()->click();
+  viewer.showContext(9999);
+  EXPECT_FALSE(forward()->isEnabled());
+  back()->click();
+  EXPECT_EQ(viewer.currentContext(), 1000);
+}
+
+TEST_F(HelpViewerHistory, APageGoneFromTheFileIsReported) {
+  visitThree();
+  writeHelp("=== 1000 Exit ===\n<p>Ends the program.</p>\n");
+  viewer.showContext(1000);  // reads the file again
+  back()->click();           // the contents
+  back()->click();           // Setup, no longer in the file
+  EXPECT_EQ(viewer.page(), THelpViewer::Page::Message);
+  EXPECT_TRUE(viewer.messageText().contains("1240"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "HelpCommands.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstring>
@@ -43,6 +45,9 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   searchField_->setClearButtonEnabled(true);
   searchResults_ = new QListWidget;
   searchResults_->setObjectName(QStringLiteral("searchResults"));
+  searchNote_ = new QLabel(QStringLiteral("No topic holds these words."));
+  searchNote_->setObjectName(QStringLiteral("searchNote"));
+  searchNote_->hide();
   auto* searchPage = new QWidget;
   searchPage->setObjectName(QStringLiteral("searchPage"));
   auto* searchLayout = new QVBoxLayout(searchPage);
@@ -51,6 +56,7 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   searchLayout->addWidget(searchField_);
   searchLayout->addWidget(new QLabel(QStringLiteral("Topics holding them:")));
   searchLayout->addWidget(searchResults_);
+  searchLayout->addWidget(searchNote_);
 
   tabs_ = new QTabWidget;
   tabs_->addTab(contentsList_, QStringLiteral("Contents"));
@@ -65,8 +71,23 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   splitter->addWidget(topicView_);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({210, 510});
-  auto* layout = new QHBoxLayout(this);
+  backAction_ = new QAction(QStringLiteral("Back"), this);
+  backAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  forwardAction_ = new QAction(QStringLiteral("Forward"), this);
+  forwardAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+  auto* navigation = new QHBoxLayout;
+  for (QAction* action : {backAction_, forwardAction_}) {
+    auto* button = new QToolButton;
+    button->setDefaultAction(action);
+    button->setObjectName(action->text().toLower() + QStringLiteral("Button"));
+    navigation->addWidget(button);
+  }
+  navigation->addStretch();
+  updateHistoryActions();
+
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(navigation);
   layout->addWidget(splitter);
   resize(720, 480);
 
@@ -79,6 +100,8 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (searchResults_->count() > 0) chooseItem(searchResults_->item(0));
   });
   connect(topicView_, &QTextBrowser::anchorClicked, this, &THelpViewer::followLink);
+  connect(backAction_, &QAction::triggered, this, &THelpViewer::goBack);
+  connect(forwardAction_, &QAction::triggered, this, &THelpViewer::goForward);
 }
 
 void THelpViewer::setHelpFile(const QString& path) {
@@ -173,6 +196,21 @@ void THelpViewer::openSearch(const QString& words) {
   searchField_->selectAll();
 }
 
+void THelpViewer::goBack() {
+  if (const auto context = history_.back()) showPage(*context);
+  updateHistoryActions();
+}
+
+void THelpViewer::goForward() {
+  if (const auto context = history_.forward()) showPage(*context);
+  updateHistoryActions();
+}
+
+void THelpViewer::updateHistoryActions() {
+  backAction_->setEnabled(history_.canGoBack());
+  forwardAction_->setEnabled(history_.canGoForward());
+}
+
 QString THelpViewer::currentTitle() const {
   switch (page_) {
     case Page::Topic:
@@ -242,6 +280,8 @@ void THelpViewer::refreshSearch() {
   searchResults_->clear();
   for (const HelpTopic* topic : file_.search(searchField_->text()))
     searchResults_->addItem(topicItem(*topic));
+  const bool wordsGiven = !searchField_->text().trimmed().isEmpty();
+  searchNote_->setVisible(wordsGiven && searchResults_->count() == 0);
 }
 
 void THelpViewer::showTopic(const HelpTopic& topic) {
@@ -251,6 +291,8 @@ void THelpViewer::showTopic(const HelpTopic& topic) {
   topicView_->setHtml(QStringLiteral("<h2>") + topic.title.toHtmlEscaped() +
                       QStringLiteral("</h2>") + topic.body);
   selectInContents(topic.context);
+  history_.visit(topic.context);
+  updateHistoryActions();
 }
 
 void THelpViewer::showContentsPage() {
@@ -263,6 +305,8 @@ void THelpViewer::showContentsPage() {
                 .arg(QString::number(topic.context), topic.title.toHtmlEscaped());
   topicView_->setHtml(html + QStringLiteral("</ul>"));
   contentsList_->setCurrentItem(nullptr);
+  history_.visit(0);
+  updateHistoryActions();
 }
 
 void THelpViewer::showMessage(const QString& text) {
@@ -288,7 +332,10 @@ void THelpViewer::followLink(const QUrl& url) {
   if (!url.scheme().isEmpty() || !url.path().isEmpty()) return;
   bool ok = false;
   const int context = url.fragment().toInt(&ok);
-  if (!ok) return;
+  if (ok) showPage(context);
+}
+
+void THelpViewer::showPage(int context) {
   if (context == 0) {
     showContentsPage();
   } else if (const HelpTopic* topic = file_.find(context)) {

@@ -5,10 +5,13 @@
 // wrong (no file, no such topic, an unknown request) is told inside the window.
 
 #include "HelpFile.h"
+#include "HelpHistory.h"
 
 #include <QWidget>
 #include <string>
 
+class QAction;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -39,6 +42,9 @@ class THelpViewer : public QWidget {
   void showFile();
   // The search page, with these words in its field when any are given.
   void openSearch(const QString& words = {});
+  // Through the pages visited (also Alt+Left and Alt+Right).
+  void goBack();
+  void goForward();
 
   // What the window shows.
   Page page() const { return page_; }
@@ -60,6 +66,8 @@ class THelpViewer : public QWidget {
   void showMessage(const QString& text);
   void selectInContents(int context);
   void followLink(const QUrl& url);
+  void showPage(int context);
+  void updateHistoryActions();
   void chooseItem(QListWidgetItem* item);
   QString fileProblem() const;
 
@@ -68,10 +76,14 @@ class THelpViewer : public QWidget {
   Page page_ = Page::Nothing;
   int context_ = 0;
   QString message_;
+  HelpHistory history_;
 
   QTabWidget* tabs_;
   QListWidget* contentsList_;
   QLineEdit* searchField_;
   QListWidget* searchResults_;
+  QLabel* searchNote_;
+  QAction* backAction_;
+  QAction* forwardAction_;
   QTextBrowser* topicView_;
 };

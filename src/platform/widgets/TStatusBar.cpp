@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {}
 
@@ -17,12 +18,42 @@ void TStatusBar::SetPanelText(int index, const QString& text) {
   update(PanelRect(index));
 }
 
+void TStatusBar::SetPanelToolTip(int index, const QString& text) {
+  panels_.at(static_cast<size_t>(index)).ToolTip = text;
+}
+
+void TStatusBar::SetClickableSpan(int left, int right) {
+  clickableLeft_ = left;
+  clickableRight_ = right;
+  setMouseTracking(right > left);
+}
+
+int TStatusBar::PanelAt(const QPoint& point) const {
+  for (int i = 0; i < PanelCount(); ++i)
+    if (PanelRect(i).contains(point)) return i;
+  return -1;
+}
+
 QRect TStatusBar::PanelRect(int index) const {
   int left = 0;
   for (int i = 0; i < index; ++i) left += panels_[static_cast<size_t>(i)].Width;
   const bool last = index == PanelCount() - 1;
   const int width = last ? std::max(0, this->width() - left) : panels_[static_cast<size_t>(index)].Width;
   return QRect(left, 0, width, height());
+}
+
+bool TStatusBar::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const int index = PanelAt(help->pos());
+  const QString text = index < 0 ? QString() : PanelToolTip(index);
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), text, this, PanelRect(index));
+  }
+  return true;
 }
 
 void TStatusBar::paintEvent(QPaintEvent*) {
@@ -43,4 +74,10 @@ void TStatusBar::paintEvent(QPaintEvent*) {
 void TStatusBar::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void TStatusBar::mouseMoveEvent(QMouseEvent* event) {
+  const int x = event->position().toPoint().x();
+  setCursor(x > clickableLeft_ && x < clickableRight_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  QWidget::mouseMoveEvent(event);
 }

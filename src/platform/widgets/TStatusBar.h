@@ -9,6 +9,7 @@ struct TStatusPanel {
   QString Text;
   int Width = 50;
   Qt::Alignment Alignment = Qt::AlignLeft;
+  QString ToolTip;  // shown when the pointer rests on the panel; none when empty
 };
 
 class TStatusBar : public QWidget {
@@ -20,16 +21,26 @@ public:
   int PanelCount() const { return static_cast<int>(panels_.size()); }
   QString PanelText(int index) const { return panels_.at(static_cast<size_t>(index)).Text; }
   void SetPanelText(int index, const QString& text);
+  QString PanelToolTip(int index) const { return panels_.at(static_cast<size_t>(index)).ToolTip; }
+  void SetPanelToolTip(int index, const QString& text);
   // The panel's area in the bar's own coordinates.
   QRect PanelRect(int index) const;
+  // The panel under a point of the bar, or -1.
+  int PanelAt(const QPoint& point) const;
+  // Over left < X < right the pointer is a pointing hand: that part answers a click.
+  void SetClickableSpan(int left, int right);
 
 signals:
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
 
 protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
   std::vector<TStatusPanel> panels_;
+  int clickableLeft_ = 0;
+  int clickableRight_ = 0;
 };

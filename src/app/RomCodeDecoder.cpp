@@ -1,0 +1,77 @@
+#include "RomCodeDecoder.h"
+
+#include <algorithm>
+
+#include "FamilyTable.h"
+#include "HexText.h"
+#include "OneWireCodec.h"
+#include "OneWireCrc8.h"
+
+namespace {
+
+constexpr int kReadSlots = 64;
+
+bool sampled(char echo) { return static_cast<unsigned char>(echo) & kSampledBitMask; }
+
+}  // namespace
+
+bool RomReading::hasCode() const {
+  return verdict == RomVerdict::CrcCorrect || verdict == RomVerdict::CrcWrong;
+}
+
+// The read slots are the last 64 echoes; each carries one bit of the code,
+// least significant bit of the family byte first.
+RomReading DecodeRomRead(const std::string& echoes) {
+  RomReading reading;
+  reading.receivedCount = static_cast<int>(echoes.size());
+  if (reading.receivedCount < kRomExchangeBytes) return reading;
+
+  const auto slots = echoes.end() - kReadSlots;
+  if (std::all_of(slots, echoes.end(), sampled)) {
+    reading.verdict = RomVerdict::NoDevice;
+    return reading;
+  }
+  if (std::none_of(slots, echoes.end(), sampled)) {
+    reading.verdict = RomVerdict::LineHeldLow;
+    return reading;
+  }
+  for (int bit = 0; bit < kReadSlots; ++bit)
+    if (sampled(slots[bit])) reading.code[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  reading.computedCrc = OneWireCrc8(reading.code.data(), 7);
+  reading.verdict =
+      reading.computedCrc == reading.readCrc() ? RomVerdict::CrcCorrect : RomVerdict::CrcWrong;
+  return reading;
+}
+
+std::string RomCodeText(const RomReading& reading) {
+  return reading.hasCode() ? HexText(reading.code.data(), 8) : std::string();
+}
+
+std::string BusPathText(const RomReading& reading) {
+  if (!reading.hasCode()) return {};
+  return HexText(reading.family()) + "." + HexText(reading.code.data() + 1, 6);
+}
+
+std::string RomVerdictText(const RomReading& reading) {
+  switch (reading.verdict) {
+    case RomVerdict::NoDevice:
+      return "No device answered: every read slot came back high.";
+    case RomVerdict::LineHeldLow:
+      return "The line is held low: every read slot came back low (a short circuit or no "
+             "pull-up).";
+    case RomVerdict::Incomplete:
+      return "Incomplete read: " + std::to_string(reading.receivedCount) + " of " +
+             std::to_string(kRomExchangeBytes) + " bytes came back.";
+    case RomVerdict::CrcCorrect:
+    case RomVerdict::CrcWrong:
+      break;
+  }
+  std::string text = "ROM code " + HexText(reading.family()) + "-" +
+                     HexText(reading.code.data() + 1, 6) + ", CRC " + HexText(reading.readCrc());
+  text += reading.verdict == RomVerdict::CrcCorrect
+              ? " correct. "
+              : " wrong (computed " + HexText(reading.computedCrc) + "). ";
+  std::string family = FamilyText(reading.family());
+  family[0] = 'F';  // starts a sentence
+  return text + family + ".";
+}
