@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QUrl>
 
@@ -29,6 +29,7 @@
 #include "TComSetupFrm.h"
 #include "TStatusBar.h"
 #include "VerdictTone.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -46,25 +47,12 @@ struct AtScopeExit {
   Action action;
   ~AtScopeExit() { action(); }
 };
+const QPoint kDesignedPosition(296, 294);
 
 template <typename W>
 W* placed(W* widget, int left, int top, int width, int height) {
   widget->setGeometry(left, top, width, height);
   return widget;
-}
-
-QIcon programIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(QColor(40, 40, 48));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(5, 9, 22, 14, 3, 3);  // a 1-Wire chip on its bus line
-  painter.setPen(QPen(QColor(200, 160, 40), 2));
-  painter.drawLine(0, 28, 31, 28);
-  painter.drawLine(16, 23, 16, 28);
-  return QIcon(pixmap);
 }
 
 QAction* menuAction(QMenu* menu, const QString& caption, int helpContext,
@@ -82,7 +70,7 @@ TForm1::TForm1(ProgramState& state, TApplication& application, std::unique_ptr<T
       state_(state),
       application_(application) {
   setWindowTitle(QStringLiteral(" Tessik Reader"));
-  setWindowIcon(programIcon());
+  setWindowIcon(QIcon(QStringLiteral(":/icons/tessik-reader.png")));  // rendered from the SVG at build time
   // Narrow sans-serif faces first: the designed places were made for a narrow font.
   QFont font;
   font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
@@ -93,8 +81,8 @@ TForm1::TForm1(ProgramState& state, TApplication& application, std::unique_ptr<T
   createControls();
   createMenu();
   connectHandlers();
-  move(296, 294);
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // fixed single border
+  placeOnScreen();
   application_.SetMainWindow(this);
   application_.Guard([this] { FormCreate(); });
 }
@@ -200,12 +188,20 @@ void TForm1::processMessages() {
   if (closed_) throw CommandInterrupted{};
 }
 
+// The designed place, unless part of the window would lie off the screen.
+void TForm1::placeOnScreen() {
+  adjustSize();
+  const QRect designed(kDesignedPosition, frameGeometry().size());
+  move(placedInside(designed, screen()->availableGeometry()));
+}
+
 void TForm1::FormCreate() {
   IniPath = std::filesystem::path(runningExecutablePath()).parent_path() / "Tessik.INI";
 }
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (!shown_) placeOnScreen();  // the frame is known now
   runFormShowOnce();
 }
 

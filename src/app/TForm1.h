@@ -94,6 +94,7 @@ private:
   void createControls();
   void createMenu();
   void connectHandlers();
+  void placeOnScreen();
   void runFormShowOnce();
   void runCommand(void (TForm1::*command)());
   void processMessages();

@@ -34,6 +34,7 @@ TEST_F(MainWindow, DesignedLayout) {
   createOnFakeDevice();
   showWindow();
   EXPECT_EQ(form->windowTitle(), " Tessik Reader");
+  EXPECT_EQ(form->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});  // from the resource
   EXPECT_EQ(form->centralWidget()->size(), QSize(486, 130));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
   EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, 110, 486, 20));

@@ -1,0 +1,169 @@
+// The command line, through the built program: a copy in a temp folder with a
+// Tessik.INI naming a pseudo-terminal, offscreen, where a window could open.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "PseudoTerminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  bool finished = false;
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class InstalledCopy : public ::testing::Test {
+protected:
+  InstalledCopy() {
+    std::string pattern = (fs::temp_directory_path() / "tessik-cli-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    fs::copy_file(TESSIK_EXECUTABLE, program());
+    std::ofstream(iniPath()) << settings_;
+  }
+  ~InstalledCopy() override { fs::remove_all(folder_); }
+
+  std::string program() const { return (folder_ / "Tessik").string(); }
+  std::string iniPath() const { return (folder_ / "Tessik.INI").string(); }
+  std::string settingsNow() const {
+    std::ifstream in(iniPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Runs the copy with the environment changed as given ("NAME=" removes NAME).
+  Outcome run(const QStringList& args, const QStringList& environment) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) {
+      const QString name = entry.section('=', 0, 0);
+      const QString value = entry.section('=', 1);
+      if (value.isEmpty()) env.remove(name);
+      else env.insert(name, value);
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QString::fromStdString(program()), args);
+    Outcome outcome;
+    outcome.finished = process.waitForFinished(15000);
+    if (!outcome.finished) {
+      process.kill();
+      process.waitForFinished();
+      return outcome;
+    }
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+  }
+
+  PseudoTerminal port_;
+  const std::string settings_ = "[Main]\nCOMPort=" + port_.slavePath() + "\nBaudrate=09600\n";
+  fs::path folder_;
+};
+
+struct ArgumentCase {
+  const char* name;
+  QStringList args;
+  int exitCode;
+  const char* outStart;  // what standard output starts with; "" for nothing
+  const char* err;       // standard error, exactly
+};
+
+class Arguments : public InstalledCopy, public ::testing::WithParamInterface<ArgumentCase> {};
+
+const char kUsage[] = "Usage: Tessik [--help | --version]\n";
+
+// A window would stay open and, on closing, rewrite Baudrate=09600 as 9600.
+TEST_P(Arguments, AnswerWithoutAWindow) {
+  const ArgumentCase& c = GetParam();
+  const Outcome outcome = run(c.args, {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_TRUE(outcome.finished) << "a window opened";
+  EXPECT_EQ(outcome.exitCode, c.exitCode);
+  EXPECT_EQ(outcome.out.substr(0, std::string(c.outStart).size()), c.outStart);
+  if (*c.outStart == '\0') {
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(settingsNow(), settings_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Arguments,
+    ::testing::Values(
+        ArgumentCase{"Help", {"--help"}, 0, kUsage, ""},
+        ArgumentCase{"Version", {"--version"}, 0, "Tessik Reader " TESSIK_VERSION "\n", ""},
+        ArgumentCase{"UnknownOption", {"--verbose"}, 2, "", kUsage},
+        ArgumentCase{"PlainArgument", {"Tessik.INI"}, 2, "", kUsage},
+        ArgumentCase{"HelpWithMore", {"--help", "--version"}, 2, "", kUsage},
+        ArgumentCase{"QtOption", {"-platform", "offscreen"}, 2, "", kUsage},
+        ArgumentCase{"EmptyArgument", {""}, 2, "", kUsage}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
+
+struct DisplayCase {
+  const char* name;
+  QStringList environment;
+  const char* reason;
+};
+
+class NoDisplay : public InstalledCopy, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(NoDisplay, SaysSoInOneLineAndExitsWithOne) {
+  const DisplayCase& c = GetParam();
+  QStringList environment{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  environment << c.environment;
+  const Outcome outcome = run({}, environment);
+  ASSERT_TRUE(outcome.finished) << "a window opened";
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err.find("Tessik: no display to open the window on ("), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(settingsNow(), settings_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, NoDisplay,
+    ::testing::Values(DisplayCase{"Unset", {}, "DISPLAY is not set"},
+                      DisplayCase{"Unreachable", {"DISPLAY=:4711", "QT_QPA_PLATFORM=xcb"}, ":4711"}),
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+// Held back messages must not stop a normal start: offscreen, the program
+// opens the port and puts it into raw mode.
+TEST_F(InstalledCopy, WithoutArgumentsTheProgramStartsAndOpensThePort) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QString::fromStdString(program()), {});
+  ASSERT_TRUE(process.waitForStarted());
+
+  const int terminal = open(port_.slavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  bool raw = false;
+  for (int i = 0; i < 200 && !raw && process.state() == QProcess::Running; ++i) {
+    termios settings{};
+    tcgetattr(terminal, &settings);
+    raw = !(settings.c_lflag & ICANON) && cfgetospeed(&settings) == B9600;
+    if (!raw) usleep(50000);
+  }
+  close(terminal);
+  EXPECT_TRUE(raw) << process.readAllStandardError().toStdString();
+  process.kill();
+  process.waitForFinished();
+}
+
+}  // namespace
