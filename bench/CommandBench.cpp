@@ -2,6 +2,9 @@
 // beyond its prescribed waits, and the CPU the program uses while idle.
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,8 +55,13 @@ int main(int argc, char* argv[]) {
   AdapterSimulator simulator(config);
   simulator.start();
 
-  const auto folder = std::filesystem::temp_directory_path() / "tessik-command-bench";
-  std::filesystem::create_directories(folder);
+  // A folder of its own: other runs may be going on at the same time.
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessik-command-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path folder = pattern;
   ProgramState state;
   TApplication application;
   auto presenter = std::make_unique<RecordingPresenter>();
