@@ -88,10 +88,14 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Read before quitting: quitting closes the window, which saves the settings.
   const double cpuBefore = cpuMs();
-  QTimer::singleShot(3000, [] { QApplication::quit(); });
+  double idleCpu = 0;
+  QTimer::singleShot(3000, [&] {
+    idleCpu = cpuMs() - cpuBefore;
+    QApplication::quit();
+  });
   QApplication::exec();
-  const double idleCpu = cpuMs() - cpuBefore;
 
   std::printf("reset beyond its 1400 ms of waits: median %.2f ms (7 runs)\n", reset);
   std::printf("ROM read beyond its 300 ms of waits: median %.2f ms (21 runs)\n", read);
