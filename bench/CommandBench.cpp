@@ -2,6 +2,9 @@
 // beyond its prescribed waits, and the CPU the program uses while idle.
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -52,8 +55,13 @@ int main(int argc, char* argv[]) {
   AdapterSimulator simulator(config);
   simulator.start();
 
-  const auto folder = std::filesystem::temp_directory_path() / "tessik-command-bench";
-  std::filesystem::create_directories(folder);
+  // A folder of its own: other runs may be going on at the same time.
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessik-command-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path folder = pattern;
   ProgramState state;
   TApplication application;
   auto presenter = std::make_unique<RecordingPresenter>();
@@ -80,10 +88,14 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // Read before quitting: quitting closes the window, which saves the settings.
   const double cpuBefore = cpuMs();
-  QTimer::singleShot(3000, [] { QApplication::quit(); });
+  double idleCpu = 0;
+  QTimer::singleShot(3000, [&] {
+    idleCpu = cpuMs() - cpuBefore;
+    QApplication::quit();
+  });
   QApplication::exec();
-  const double idleCpu = cpuMs() - cpuBefore;
 
   std::printf("reset beyond its 1400 ms of waits: median %.2f ms (7 runs)\n", reset);
   std::printf("ROM read beyond its 300 ms of waits: median %.2f ms (21 runs)\n", read);

@@ -1,10 +1,9 @@
-// The program's start-up as in its entry, ending as soon as the window is
-// shown with its settings loaded. Prints "shown" then.
+// The program's start-up as in its entry, ending as soon as the window has
+// been painted with its settings loaded and its port open. Prints "shown" then.
 
 #include <QApplication>
-#include <QTimer>
-#include <cstdio>
 
+#include "ProbeReport.h"
 #include "ProgramState.h"
 #include "TApplication.h"
 #include "TForm1.h"
@@ -13,12 +12,9 @@ int main(int argc, char* argv[]) {
   ProgramState state;
   QApplication qtApplication(argc, argv);
   TApplication application;
+  application.SetHelpFile(QStringLiteral(TESSIK_HELP_FILE));
   TForm1 form(state, application);
   form.show();  // runs FormShow: port list, settings, port
-  QTimer::singleShot(0, [] {
-    std::puts("shown");
-    std::fflush(stdout);
-    QApplication::quit();
-  });
+  probe::FirstPaint report(form, probe::idleMilliseconds(argc, argv), form.ComPort1->Connected());
   return QApplication::exec();
 }

@@ -20,6 +20,7 @@
 #include "ComSettings.h"
 #include "HelpCommands.h"
 #include "IniFile.h"
+#include "MenuBarKeyboard.h"
 #include "MenuHelpKey.h"
 #include "OneWireCodec.h"
 #include "ResetVerdict.h"
@@ -139,6 +140,7 @@ void TForm1::createMenu() {
   MenuHelpKey::setHelpContext(N1, 0);
   About1 = menuAction(Help, QStringLiteral("&About"), 0);
 
+  new MenuBarKeyboard(bar);
   new MenuHelpKey(bar, [this](int context) {
     application_.Guard([this, context] { application_.HelpContext(context); });
   });

@@ -16,7 +16,8 @@ SimulatorArguments failure(std::string error) { return {std::nullopt, std::move(
 
 }  // namespace
 
-RomCode defaultRomCode() { return {0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x5C}; }
+// A serial-number chip (family 01) whose CRC byte is computed, so 1-Wire tools accept it.
+RomCode defaultRomCode() { return *parseRomCode("01 AA BB CC DD EE FF"); }
 
 SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args) {
   SimulatorOptions options;
@@ -71,8 +72,8 @@ std::string simulatorUsage() {
          "Prints the terminal's path, then answers until SIGINT or SIGTERM.\n"
          "\n"
          "ROMCODE: 7 hex bytes (CRC appended) or 8 (taken as they are), e.g.\n"
-         "  28EE94F7271601  or  01:AA:BB:CC:DD:EE:FF:5C  or  \"28 EE 94 F7 27 16 01\"\n"
-         "Without ROM codes the bus has one device, 01 AA BB CC DD EE FF 5C.\n"
+         "  28EE94F7271601  or  01:AA:BB:CC:DD:EE:FF:2F  or  \"28 EE 94 F7 27 16 01\"\n"
+         "Without ROM codes the bus has one device, 01 AA BB CC DD EE FF 2F.\n"
          "\n"
          "  --link PATH         place a symlink to the terminal at PATH\n"
          "  --no-device         no device on the bus: the echo equals what was sent\n"

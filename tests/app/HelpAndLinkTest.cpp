@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "AppFixture.h"
@@ -59,6 +60,20 @@ TEST_F(HelpAndLink, F1OnAHighlightedItemShowsItsTopic) {
       EXPECT_EQ(viewer().currentContext(), c.context);
     }
   }
+}
+
+// The viewer is a window of its own; it must not keep the program alive.
+TEST_F(HelpAndLink, ClosingTheWindowWithTheViewerOpenEndsTheProgram) {
+  form->About1->trigger();
+  ASSERT_TRUE(viewer().isVisible());
+  QTimer watchdog;  // a program that lives on is stopped here, with code 1
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
+  watchdog.start(5000);
+  QTimer::singleShot(0, form.get(), [this] { form->close(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(viewer().isVisible());
+  EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(HelpAndLink, AMissingHelpFileIsReportedByTheViewerAlone) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -14,6 +17,22 @@ struct ConversionCase {
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+// A stable test name spelling the text out: "+0x10" gives "Plus0x10", "" gives "Empty".
+std::string caseName(const testing::TestParamInfo<ConversionCase>& info) {
+  static const std::pair<char, const char*> spelled[] = {
+      {' ', "Blank"}, {'\t', "Tab"}, {'\n', "Newline"}, {'\r', "Return"}, {'+', "Plus"},
+      {'-', "Minus"}, {'$', "Dollar"}, {'.', "Dot"}};
+  std::string name;
+  for (const char c : info.param.text) {
+    const auto* word = std::find_if(std::begin(spelled), std::end(spelled),
+                                    [c](const auto& entry) { return entry.first == c; });
+    if (word != std::end(spelled)) name += word->second;
+    else if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    else name += "Char" + std::to_string(static_cast<unsigned char>(c));
+  }
+  return name.empty() ? "Empty" : name;
+}
 
 class StrToIntTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -44,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"0x2580", 9600}, ConversionCase{"0XaBcD", 0xABCD},
                     ConversionCase{"  $7FFFFFFF", INT32_MAX},
                     ConversionCase{"$80000000", INT32_MIN}, ConversionCase{"$FFFFFFFF", -1},
-                    ConversionCase{"$00000001", 1}));
+                    ConversionCase{"$00000001", 1}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, StrToIntTest,
@@ -61,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"$000000001", {}}, ConversionCase{"$1G", {}},
                     ConversionCase{"0x1 ", {}}, ConversionCase{"$ 1", {}},
                     ConversionCase{"00x1", {}}, ConversionCase{"\n5", {}},
-                    ConversionCase{"5\r", {}}));
+                    ConversionCase{"5\r", {}}),
+    caseName);
 
 }  // namespace

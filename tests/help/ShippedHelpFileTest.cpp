@@ -72,6 +72,17 @@ TEST_F(ShippedHelpFile, ExplainsEveryMessage) {
     EXPECT_TRUE(text.contains(QLatin1String(message))) << message;
 }
 
+// The error numbers a user meets on Linux, each next to what it means.
+TEST_F(ShippedHelpFile, MessagesExplainTheErrorNumbers) {
+  const HelpTopic* messages = file().find(800);
+  ASSERT_NE(messages, nullptr);
+  const QString text = messages->plainBody().simplified();
+  const char* rows[] = {"2 No such port", "5 The adapter vanished", "9 The port is not open",
+                        "13 No permission", "16 The port is in use by another program"};
+  for (const char* row : rows) EXPECT_TRUE(text.contains(QLatin1String(row))) << row;
+  EXPECT_TRUE(text.contains(QLatin1String("dialout")));
+}
+
 TEST_F(ShippedHelpFile, DescribesCommandsAndSettings) {
   const char* subjects[] = {
       "Reset/Detect", "Send $33", "DTR (pin4)", "RTS (pin7)", "Alt+X", "F2", "F1",

@@ -8,6 +8,9 @@ TEST(SimCommandLine, DefaultsToOneDevice) {
   const auto parsed = parseSimulatorArguments({});
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_EQ(parsed.options->config.devices, std::vector<RomCode>{defaultRomCode()});
+  // A code other 1-Wire tools accept: its CRC byte checks out.
+  const RomCode expected{0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x2F};
+  EXPECT_EQ(defaultRomCode(), expected);
   EXPECT_FALSE(parsed.options->config.faults.noAdapter);
   EXPECT_FALSE(parsed.options->config.faults.vanishAfterBytes);
 }

@@ -2,7 +2,7 @@
 
 #include "MessagePresenter.h"
 
-// Application-modal QMessageBox.
+// Application-modal QMessageBox showing its text as plain text.
 class QtMessagePresenter : public MessagePresenter {
 public:
   int show(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;

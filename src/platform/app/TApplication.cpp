@@ -1,6 +1,6 @@
 #include "TApplication.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -72,10 +72,15 @@ void TApplication::SetHelpFile(const QString& path) {
   if (helpViewer_) helpViewer_->setHelpFile(path);
 }
 
+// The viewer is a window of its own but does not keep the program running:
+// when the last of the program's windows closes, the viewer goes with it.
 THelpViewer& TApplication::HelpViewer() {
   if (!helpViewer_) {
     helpViewer_ = std::make_unique<THelpViewer>();
     helpViewer_->setHelpFile(helpFile_);
+    helpViewer_->setAttribute(Qt::WA_QuitOnClose, false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, helpViewer_.get(),
+                     &QWidget::close);
   }
   return *helpViewer_;
 }
