@@ -1,34 +1,41 @@
 #include "SystemPortLister.h"
 
-#include <libserialport.h>
-
-#include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "EComPort.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kListError[] = "Registry error";
 
-// The port list gives names as the system's terminals go ("ttyS0", "ttyUSB0").
-std::string portNameOf(const char* devicePath) {
-  const std::string path = devicePath;
-  const std::string dev = "/dev/";
-  return path.rfind(dev, 0) == 0 ? path.substr(dev.size()) : path;
+// A serial-core port shows its UART type; 0 is a slot with no UART behind it,
+// the same answer TIOCGSERIAL would give after opening the port.
+bool isUnknownUart(const fs::path& tty) {
+  std::ifstream typeFile(tty / "type");
+  int type = -1;
+  return typeFile >> type && type == 0;
+}
+
+bool isHardwarePort(const fs::path& tty) {
+  std::error_code error;
+  return fs::exists(tty / "device", error) && !isUnknownUart(tty);
 }
 
 }  // namespace
 
-// Without the kernel's tty class (/sys/class/tty) there is no list to read at all.
+SystemPortLister::SystemPortLister(std::string ttyClassFolder)
+    : ttyClassFolder_(std::move(ttyClassFolder)) {}
+
+// Without the kernel's tty class there is no list to read at all.
 std::vector<std::string> SystemPortLister::portNames() const {
-  sp_port** ports = nullptr;
-  const sp_return result = sp_list_ports(&ports);
-  if (result != SP_OK) {
-    const int error = result == SP_ERR_MEM ? ENOMEM : sp_last_error_code();
-    throw EComPort(kListError, error != 0 ? error : EIO);
-  }
+  std::error_code error;
+  fs::directory_iterator entry(ttyClassFolder_, error);
   std::vector<std::string> names;
-  for (sp_port** port = ports; *port; ++port) names.push_back(portNameOf(sp_get_port_name(*port)));
-  sp_free_port_list(ports);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error))
+    if (isHardwarePort(entry->path())) names.push_back(entry->path().filename().string());
+  if (error) throw EComPort(kListError, error.value());
   return names;
 }
