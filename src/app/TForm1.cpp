@@ -82,6 +82,7 @@ TForm1::TForm1(ProgramState& state, TApplication& application, std::unique_ptr<T
   createControls();
   createMenu();
   connectHandlers();
+  ShowPortState();  // closed until the settings are loaded, and so it stays if they cannot be
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // fixed single border
   placeOnScreen();
   application_.SetMainWindow(this);

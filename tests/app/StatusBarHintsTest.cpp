@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 
@@ -22,6 +23,17 @@ protected:
   QString expectedToolTip(const std::string& port, const char* state) const {
     return QString::fromStdString(port + " 9600 8 None 1\n") + state;
   }
+  // The tooltip as the user reads it, whatever markup carries it.
+  static QString shownToolTip() {
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+  }
+  void hoverPanel(int index) const {
+    const QPoint at = form->StatusBar1->PanelRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, form->StatusBar1->mapToGlobal(at));
+    QApplication::sendEvent(form->StatusBar1, &event);
+  }
   // Presses OK in the setup dialog once it is up.
   void runSetupWithOk() {
     QTimer::singleShot(0, [] {
@@ -34,7 +46,8 @@ protected:
 
 TEST_F(StatusBarHints, PortToolTipNamesWhyTheOpenFailedAndFollowsTheState) {
   PseudoTerminal terminal;
-  auto holder = std::make_unique<TComPort>(std::make_unique<PosixSerialDevice>(), lister);
+  auto holder =
+      std::make_unique<TComPort>(std::make_unique<PosixSerialDevice>(portSources.sources), lister);
   holder->SetPort(terminal.slavePath());
   holder->Open();  // holds the terminal exclusively
   writeSettings("[Main]\nCOMPort=" + terminal.slavePath() + "\n");
@@ -80,12 +93,29 @@ TEST_F(StatusBarHints, ToolTipEventShowsThePanelsOwnText) {
     const QPoint at = bar->PanelRect(index).center();
     QHelpEvent event(QEvent::ToolTip, at, bar->mapToGlobal(at));
     QApplication::sendEvent(bar, &event);
-    EXPECT_EQ(QToolTip::text(), text) << index;
+    EXPECT_EQ(shownToolTip(), text) << index;
   }
   const QPoint portList = bar->PanelRect(1).center();
   QHelpEvent event(QEvent::ToolTip, portList, bar->mapToGlobal(portList));
   QApplication::sendEvent(bar, &event);
   EXPECT_FALSE(event.isAccepted());  // no tooltip of its own
+}
+
+TEST_F(StatusBarHints, SettingsThatCannotBeLoadedLeaveThePortShownClosed) {
+  writeSettings("[Main]\nBaudrate=fast\n");
+  createOnFakeDevice();
+  showWindow();
+  ASSERT_EQ(messages->texts(), std::vector<QString>{"'fast' is not a valid integer value."});
+  EXPECT_EQ(portToolTip(), expectedToolTip("COM1", "closed"));
+}
+
+// A port name from the settings file is shown as it is written, never as markup.
+TEST_F(StatusBarHints, PortToolTipShowsMarkupAsPlainText) {
+  writeSettings("[Main]\nCOMPort=<b>bold</b>&lt;\n");
+  createOnFakeDevice();
+  showWindow();
+  hoverPanel(0);
+  EXPECT_EQ(shownToolTip().section('\n', 0, 0), "<b>bold</b>&lt; 9600 8 None 1");
 }
 
 TEST_F(StatusBarHints, PointerIsAHandOnlyWhereAClickAnswers) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextDocument>
 #include <QToolTip>
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {}
@@ -51,7 +52,9 @@ bool TStatusBar::event(QEvent* event) {
     QToolTip::hideText();
     event->ignore();
   } else {
-    QToolTip::showText(help->globalPos(), text, this, PanelRect(index));
+    // Plain text: a panel may show a port name straight from the settings file.
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap),
+                       this, PanelRect(index));
   }
   return true;
 }

@@ -9,7 +9,7 @@ struct TStatusPanel {
   QString Text;
   int Width = 50;
   Qt::Alignment Alignment = Qt::AlignLeft;
-  QString ToolTip;  // shown when the pointer rests on the panel; none when empty
+  QString ToolTip;  // plain text shown when the pointer rests on the panel; none when empty
 };
 
 class TStatusBar : public QWidget {
