@@ -14,10 +14,13 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int pipeEnds[2] = {-1, -1};  // one handler for the process: the signals are the process's
 struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
 
+// One request to close is enough: a further signal takes its usual course,
+// so that a close that cannot finish can still be ended.
 void onSignal(int) {
   const int savedErrno = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);  // full pipe: one is enough
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
   errno = savedErrno;
 }
 

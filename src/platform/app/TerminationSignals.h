@@ -1,6 +1,7 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP as a request to close: the signal handler only
 // writes to a pipe, and the event loop calls `onSignal` as for any event.
+// After the first, the signals take their usual course again.
 
 #include <QObject>
 #include <functional>
