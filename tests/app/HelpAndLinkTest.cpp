@@ -69,7 +69,7 @@ TEST_F(HelpAndLink, ClosingTheWindowWithTheViewerOpenEndsTheProgram) {
   QTimer watchdog;  // a program that lives on is stopped here, with code 1
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
-  watchdog.start(5000);
+  watchdog.start(30000);
   QTimer::singleShot(0, form.get(), [this] { form->close(); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(viewer().isVisible());

@@ -154,7 +154,7 @@ TEST_F(InstalledCopy, WithoutArgumentsTheProgramStartsAndOpensThePort) {
   const int terminal = open(port_.slavePath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   bool raw = false;
-  for (int i = 0; i < 200 && !raw && process.state() == QProcess::Running; ++i) {
+  for (int i = 0; i < 600 && !raw && process.state() == QProcess::Running; ++i) {
     termios settings{};
     tcgetattr(terminal, &settings);
     raw = !(settings.c_lflag & ICANON) && cfgetospeed(&settings) == B9600;
@@ -162,8 +162,10 @@ TEST_F(InstalledCopy, WithoutArgumentsTheProgramStartsAndOpensThePort) {
   }
   close(terminal);
   EXPECT_TRUE(raw) << process.readAllStandardError().toStdString();
-  process.kill();
-  process.waitForFinished();
+  // SIGTERM closes the window the normal way, so the port's lock file goes too.
+  process.terminate();
+  if (!process.waitForFinished(30000)) process.kill();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -42,12 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A 1280 x 900 offscreen screen at scale factor 2: 640 x 450 to place in.
 // Set before the application object exists (it is made by the fixture).
+// The screen file is removed again when the process ends.
+const std::filesystem::path kScreenConfig = std::filesystem::temp_directory_path() /
+                                            ("tessik-placement-" + std::to_string(getpid()) + ".json");
 const bool kScaledScreen = [] {
-  const auto config = std::filesystem::temp_directory_path() /
-                      ("tessik-placement-" + std::to_string(getpid()) + ".json");
-  std::ofstream(config) << R"({"screens": [{"name": "scaled", "x": 0, "y": 0,
+  std::ofstream(kScreenConfig) << R"({"screens": [{"name": "scaled", "x": 0, "y": 0,
                               "width": 1280, "height": 900, "logicalDpi": 96}]})";
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove(kScreenConfig, ignored);
+  });
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + kScreenConfig.string()).c_str(), 1);
   setenv("QT_SCALE_FACTOR", "2", 1);
   return true;
 }();

@@ -5,6 +5,7 @@
 #include "FakePortLister.h"
 #include "LinuxTermios2.h"
 #include "PosixSerialDevice.h"
+#include "PrivatePortSources.h"
 #include "PseudoTerminal.h"
 #include "SetupDialogHelpers.h"
 #include "TComPort.h"
@@ -23,7 +24,8 @@ TEST(SetupDialogOnPty, AFailedReopenPropagatesAndLaterChangesStillTakeEffect) {
   PseudoTerminal pty;
   auto lister = std::make_shared<FakePortLister>();
   lister->names = {kMissingPort};
-  TComPort port(std::make_unique<PosixSerialDevice>(), lister);
+  PrivatePortSources portSources;  // never the machine's lock folder
+  TComPort port(std::make_unique<PosixSerialDevice>(portSources.sources), lister);
   port.SetPort(pty.slavePath());
   port.Open();
 
@@ -54,7 +56,8 @@ TEST(SetupDialogOnPty, OkMovesAnOpenPortToAnotherTerminal) {
   PseudoTerminal second;
   auto lister = std::make_shared<FakePortLister>();
   lister->names = {second.slavePath()};
-  TComPort port(std::make_unique<PosixSerialDevice>(), lister);
+  PrivatePortSources portSources;  // never the machine's lock folder
+  TComPort port(std::make_unique<PosixSerialDevice>(portSources.sources), lister);
   port.SetPort(first.slavePath());
   port.Open();
 
