@@ -1,4 +1,5 @@
-// A terminal that someone else uses is refused before anything of it changes;
+// A terminal that someone else uses is refused before anything of it changes,
+// and before it is opened at all wherever no descriptor is needed to tell;
 // what a program that is gone left behind does not count.
 
 #include <gtest/gtest.h>
@@ -7,12 +8,14 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,6 +86,36 @@ private:
   pid_t pid_ = -1;
 };
 
+// Sets a file's times to `seconds` ago.
+void age(const std::filesystem::path& path, int seconds) {
+  timespec then{};
+  clock_gettime(CLOCK_REALTIME, &then);
+  then.tv_sec -= seconds;
+  const timespec times[2] = {then, then};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
+}
+
+// Tells whether a file has been opened since it was last asked.
+class OpenWatch {
+public:
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) throw std::runtime_error("inotify");
+  }
+  ~OpenWatch() { ::close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  bool openedSinceAsked() const {
+    bool opened = false;
+    char events[4096];
+    while (::read(fd_, events, sizeof events) > 0) opened = true;
+    return opened;
+  }
+
+private:
+  int fd_;
+};
+
 class PortInUse : public ::testing::Test {
 public:
   void SetUp() override { port.SetPort(pty.slavePath()); }
@@ -101,6 +134,7 @@ public:
   }
 
   PseudoTerminal pty;
+  OpenWatch deviceOpens{pty.slavePath()};
   PrivatePortSources locks;
   TComPort port{std::make_unique<PosixSerialDevice>(locks.sources), std::make_shared<ListedPorts>()};
 };
@@ -111,6 +145,7 @@ constexpr char kInUse[] = "Unable to open com port (win error code: 16)";
 struct TerminalUse {
   const char* name;
   std::function<std::function<void()>(PortInUse&)> begin;
+  bool refusedUnopened = true;  // a flock can be seen only through a descriptor
 };
 // Test names and messages show the case, not the object's bytes.
 void PrintTo(const TerminalUse& use, std::ostream* out) { *out << use.name; }
@@ -124,7 +159,9 @@ TEST_P(PortRefused, AsInUseUntouchedUntilTheUseEnds) {
   const int speedBefore = lineSpeed();
   ASSERT_NE(speedBefore, 9600);
   const std::function<void()> endUse = GetParam().begin(*this);
+  deviceOpens.openedSinceAsked();
   EXPECT_EQ(openPort(), kInUse);
+  if (GetParam().refusedUnopened) EXPECT_FALSE(deviceOpens.openedSinceAsked());
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(port.LastOpenError(), EBUSY);
   EXPECT_EQ(lineSpeed(), speedBefore);
@@ -132,6 +169,7 @@ TEST_P(PortRefused, AsInUseUntouchedUntilTheUseEnds) {
 
   endUse();
   EXPECT_EQ(openPort(), "no error");
+  EXPECT_TRUE(deviceOpens.openedSinceAsked());
   EXPECT_EQ(lineSpeed(), 9600);
 }
 
@@ -162,13 +200,15 @@ INSTANTIATE_TEST_SUITE_P(
                       flock(fd, LOCK_EX);
                       ioctl(fd, TIOCEXCL);
                       return [fd] { ::close(fd); };
-                    }}),
+                    },
+                    false}),
     PortRefused::nameOf);
 
 struct LockFileCase {
   const char* name;
   std::function<std::string()> content;
-  bool live;
+  int ageSeconds;
+  bool held;
 };
 void PrintTo(const LockFileCase& lock, std::ostream* out) { *out << lock.name; }
 
@@ -180,8 +220,10 @@ public:
 TEST_P(PortLockFile, ALiveOneRefusesAStaleOneIsReplacedByOurs) {
   const std::string content = GetParam().content();
   std::ofstream(lockFile(), std::ios::binary) << content;
-  if (GetParam().live) {
+  age(lockFile(), GetParam().ageSeconds);
+  if (GetParam().held) {
     EXPECT_EQ(openPort(), kInUse);
+    EXPECT_FALSE(deviceOpens.openedSinceAsked());
     EXPECT_EQ(readFile(lockFile()), content);
     return;
   }
@@ -193,11 +235,14 @@ TEST_P(PortLockFile, ALiveOneRefusesAStaleOneIsReplacedByOurs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, PortLockFile,
-    ::testing::Values(LockFileCase{"LiveProcess", [] { return lockContentFor(1); }, true},
-                      LockFileCase{"LiveWithoutPadding", [] { return std::string("1\n"); }, true},
-                      LockFileCase{"DeadProcess", [] { return lockContentFor(deadPid()); }, false},
-                      LockFileCase{"Garbage", [] { return std::string("tessik\n"); }, false},
-                      LockFileCase{"Empty", [] { return std::string(); }, false}),
+    // A lock without a pid may be one whose owner has yet to write it.
+    ::testing::Values(LockFileCase{"LiveProcess", [] { return lockContentFor(1); }, 60, true},
+                      LockFileCase{"LiveWithoutPadding", [] { return std::string("1\n"); }, 60, true},
+                      LockFileCase{"DeadProcess", [] { return lockContentFor(deadPid()); }, 0, false},
+                      LockFileCase{"Garbage", [] { return std::string("tessik\n"); }, 60, false},
+                      LockFileCase{"Empty", [] { return std::string(); }, 10, false},
+                      LockFileCase{"FreshGarbage", [] { return std::string("tessik\n"); }, 0, true},
+                      LockFileCase{"FreshEmpty", [] { return std::string(); }, 0, true}),
     PortLockFile::nameOf);
 
 TEST_F(PortInUse, OurLockNamesTheDeviceBehindALinkAndGoesOnClose) {
@@ -231,6 +276,68 @@ TEST_F(PortInUse, AnExclusiveFlagLeftByAProgramThatIsGoneDoesNotCount) {
   EXPECT_EQ(exclusive, 0);
   ::close(probe);
 }
+
+// A program that only sets the exclusive flag: on a terminal other than a
+// pty's secondary side the flag means its holder is still there.
+TEST_F(PortInUse, AnExclusiveFlagThatCannotBeStaleRefusesEvenRoot) {
+  PortInUseSources realTerminal = locks.sources;
+  realTerminal.exclusiveFlagMayBeStale = [](dev_t) { return false; };
+  TComPort onRealTerminal{std::make_unique<PosixSerialDevice>(realTerminal), std::make_shared<ListedPorts>()};
+  onRealTerminal.SetPort(pty.slavePath());
+  const int speedBefore = lineSpeed();
+  const int holder = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+
+  EXPECT_EQ(errorOf([&] { onRealTerminal.Open(); }), kInUse);
+  EXPECT_EQ(onRealTerminal.LastOpenError(), EBUSY);
+  EXPECT_FALSE(std::filesystem::exists(lockFile()));
+  EXPECT_EQ(lineSpeed(), speedBefore);
+  int exclusive = 0;
+  ioctl(holder, TIOCGEXCL, &exclusive);
+  EXPECT_EQ(exclusive, 1);  // the holder's flag stays
+
+  ioctl(holder, TIOCNXCL);
+  ::close(holder);
+  EXPECT_EQ(errorOf([&] { onRealTerminal.Open(); }), "no error");
+}
+
+// Whatever sits at the draft's name in the shared lock folder is replaced,
+// never written through.
+struct DraftLeftover {
+  const char* name;
+  std::function<void(const std::filesystem::path& draft, const std::filesystem::path& victim)> place;
+};
+void PrintTo(const DraftLeftover& leftover, std::ostream* out) { *out << leftover.name; }
+
+class PortLockDraft : public PortInUse, public ::testing::WithParamInterface<DraftLeftover> {
+public:
+  static std::string nameOf(const ::testing::TestParamInfo<DraftLeftover>& info) { return info.param.name; }
+};
+
+TEST_P(PortLockDraft, IsReplacedAndWhatItLeadsToIsLeftAlone) {
+  const std::filesystem::path victim = locks.folder / "victim";
+  std::ofstream(victim) << "precious\n";
+  const std::filesystem::path draft = locks.lockFolder() / ("LTMP." + std::to_string(getpid()));
+  GetParam().place(draft, victim);
+
+  EXPECT_EQ(openPort(), "no error");
+  EXPECT_EQ(readFile(lockFile()), lockContentFor(getpid()));
+  EXPECT_EQ(readFile(victim), "precious\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(draft)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, PortLockDraft,
+    ::testing::Values(DraftLeftover{"HardLink", [](const auto& draft, const auto& victim) {
+                                      std::filesystem::create_hard_link(victim, draft);
+                                    }},
+                      DraftLeftover{"SymbolicLink", [](const auto& draft, const auto& victim) {
+                                      std::filesystem::create_symlink(victim, draft);
+                                    }},
+                      DraftLeftover{"OldDraft", [](const auto& draft, const auto&) {
+                                      std::ofstream(draft) << "     99999\n";
+                                    }}),
+    PortLockDraft::nameOf);
 
 // A user who may not write the lock folder still gets the port, without a lock.
 TEST_F(PortInUse, AnUnwritableLockFolderLeavesThePortUsable) {

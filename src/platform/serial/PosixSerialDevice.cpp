@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@
 using Clock = std::chrono::steady_clock;
 
 PosixSerialDevice::PosixSerialDevice(const PortInUseSources& sources)
-    : consoles_(sources), lockFile_(sources.lockFolders) {}
+    : consoles_(sources), lockFile_(sources.lockFolders), flagMayBeStale_(sources.exclusiveFlagMayBeStale) {}
 
 PosixSerialDevice::~PosixSerialDevice() { close(); }
 
@@ -28,23 +29,34 @@ int PosixSerialDevice::open(const std::string& path) {
   return error;
 }
 
-// The console is asked before the device is opened at all: opening a serial
-// port that nobody holds raises its lines. The UUCP lock keeps out programs
-// that follow that convention, the flock the others that lock (root
-// included), the exclusive flag other users' opens. A flag whose holder is
-// gone (no flock on the port) does not count.
+// Everything that can be asked without the descriptor is asked before the
+// device is opened: opening a serial port raises its lines. The UUCP lock is
+// taken first, as the convention has it, so that a getty or dialler that
+// follows it cannot come in between. The flock keeps out the programs that
+// lock that way (root included), the exclusive flag the ones that only set
+// it. A flag whose holder is gone (no flock on a pty) does not count.
 int PosixSerialDevice::claim(const std::string& path) {
   const std::string name = terminalName(path);
   if (consoles_.includes(name)) return EBUSY;
+  if (const int error = lockFile_.acquire(name)) return error;
+  if (isSessionTerminal(path)) return EBUSY;
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return errno;
   if (!isatty(fd_)) return ENOTTY;
-  if (isSessionTerminal(fd_)) return EBUSY;
-  if (const int error = lockFile_.acquire(name)) return error;
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
+  if (heldExclusively()) return EBUSY;
   if (ioctl(fd_, TIOCEXCL) != 0) return errno;
   setExclusiveFlag_ = true;
   return 0;
+}
+
+// Root passes the kernel's exclusive check, so the flag is read here.
+bool PosixSerialDevice::heldExclusively() const {
+  int exclusive = 0;
+  if (ioctl(fd_, TIOCGEXCL, &exclusive) != 0 || !exclusive) return false;
+  struct stat status {};
+  if (fstat(fd_, &status) != 0) return true;
+  return !flagMayBeStale_(status.st_rdev);  // we hold the flock: nobody else does
 }
 
 // The name of the device itself, whatever link the port was named by.

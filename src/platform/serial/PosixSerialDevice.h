@@ -6,8 +6,10 @@
 #include "UucpLockFile.h"
 
 // A serial port (or pseudo-terminal) through POSIX calls. A terminal in use
-// (a console, a session's terminal, locked by another program) is refused
-// with EBUSY before anything of it is changed.
+// is refused with EBUSY: a console, a session's terminal or a port under
+// another program's UUCP lock before it is opened at all (an open raises a
+// serial port's lines); one under another's flock or exclusive flag right
+// after the open, before any of its settings is changed.
 class PosixSerialDevice : public SerialDevice {
 public:
   explicit PosixSerialDevice(const PortInUseSources& sources = {});
@@ -24,10 +26,12 @@ public:
 
 private:
   int claim(const std::string& path);
+  bool heldExclusively() const;
   static std::string terminalName(const std::string& path);
 
   SystemConsoles consoles_;
   UucpLockFile lockFile_;
+  std::function<bool(dev_t)> flagMayBeStale_;
   int fd_ = -1;
   bool setExclusiveFlag_ = false;  // only our own flag is cleared on close
 };

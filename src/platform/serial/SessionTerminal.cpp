@@ -2,14 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -49,10 +47,8 @@ bool someProcessHasTerminal(dev_t device) {
 
 }  // namespace
 
-bool isSessionTerminal(int fd) {
-  pid_t session = 0;
-  if (ioctl(fd, TIOCGSID, &session) == 0) return true;
+bool isSessionTerminal(const std::string& path) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return false;
   return someProcessHasTerminal(status.st_rdev);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-// True when the open terminal is the controlling terminal of a session (a
-// login, a shell, a getty). TIOCGSID answers only for our own one, so the
-// others are found through the processes that have it as their terminal.
-bool isSessionTerminal(int fd);
+#include <string>
+
+// True when the terminal at `path` is the controlling terminal of a session
+// (a login, a shell, a getty), ours included. It is found through the
+// processes that have it as their terminal, without opening the device:
+// opening a serial port raises its lines.
+bool isSessionTerminal(const std::string& path);

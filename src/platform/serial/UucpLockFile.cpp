@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -30,16 +32,31 @@ struct LockRead {
   bool exists = false;
   bool readable = false;
   long pid = 0;  // 0: garbage
+  bool fresh = false;  // modified less than ten seconds ago
 };
+
+// Other programs create their lock first and write their pid into it after;
+// until then it is empty, so only an old unreadable lock is taken as stale.
+constexpr long long kDraftingNanoseconds = 10'000'000'000LL;
+
+bool isFresh(const timespec& modified) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long age = (static_cast<long long>(now.tv_sec) - modified.tv_sec) * 1'000'000'000LL +
+                        (now.tv_nsec - modified.tv_nsec);
+  return age < kDraftingNanoseconds;
+}
 
 LockRead readLock(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return {.exists = errno != ENOENT};
   char buffer[64];
   const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  struct stat status {};
+  const bool fresh = fstat(fd, &status) != 0 || isFresh(status.st_mtim);
   ::close(fd);
   if (n < 0) return {.exists = true};
-  return {true, true, lockHolder(std::string(buffer, static_cast<size_t>(n)))};
+  return {true, true, lockHolder(std::string(buffer, static_cast<size_t>(n))), fresh};
 }
 
 bool isAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
@@ -50,7 +67,8 @@ bool heldByAnother(const std::string& path) {
   if (!lock.exists) return false;
   if (!lock.readable) return true;  // cannot tell: leave it to its owner
   if (lock.pid > 0 && isAlive(lock.pid)) return true;
-  ::unlink(path.c_str());  // a dead holder or garbage
+  if (lock.pid == 0 && lock.fresh) return true;  // its owner may be writing it
+  ::unlink(path.c_str());  // a dead holder or old garbage
   return false;
 }
 
@@ -91,7 +109,10 @@ int UucpLockFile::acquire(const std::string& deviceName) {
 int UucpLockFile::createIn(const std::string& folder, const std::string& name) {
   const std::string lockPath = folder + "/" + name;
   const std::string draftPath = folder + "/LTMP." + std::to_string(getpid());
-  const int fd = ::open(draftPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // The folder is writable by all and the name easy to guess: whatever sits
+  // there (a link placed by someone else) goes, and only a new file is written.
+  ::unlink(draftPath.c_str());
+  const int fd = ::open(draftPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno;
   const std::string content = ownLockContent();
   const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());

@@ -13,8 +13,10 @@ public:
   UucpLockFile(const UucpLockFile&) = delete;
   UucpLockFile& operator=(const UucpLockFile&) = delete;
 
-  // EBUSY while a live process holds the device's lock. Otherwise 0, with a
-  // lock of our own where a folder is writable; stale locks are removed.
+  // EBUSY while a live process holds the device's lock, or while a lock
+  // without a pid is under ten seconds old (its owner may still be writing
+  // it). Otherwise 0, with a lock of our own where a folder is writable;
+  // stale locks are removed.
   int acquire(const std::string& deviceName);
   // Removes our lock, if it is still ours.
   void release();
