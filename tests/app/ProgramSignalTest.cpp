@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 constexpr int kNoSandbox = 120;
 
-// The machine's serial ports, which the program's port list must never open.
+// The machine's serial ports: hidden from the program, so that no test run can reach one.
 std::vector<std::string> serialDeviceNodes() {
   std::vector<std::string> nodes;
   for (const fs::directory_entry& entry : fs::directory_iterator("/dev")) {
