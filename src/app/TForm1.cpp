@@ -19,6 +19,7 @@
 
 #include "ComSettings.h"
 #include "HelpCommands.h"
+#include "HexText.h"
 #include "IniFile.h"
 #include "MenuBarKeyboard.h"
 #include "MenuHelpKey.h"
@@ -340,8 +341,7 @@ void TForm1::SendByteSlots(uint8_t Value, int DelayMs) {
 }
 
 QString TForm1::ByteToHex(uint8_t Value) {
-  static const char digits[] = "0123456789ABCDEF";
-  return QString("$") + digits[Value / 16] + digits[Value & 0x0F];
+  return QStringLiteral("$") + QString::fromStdString(HexText(Value));
 }
 
 // A reset is 0xF0 at 9600 bit/s; a presence pulse changes its echo.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildExit.h"
 #include "PseudoTerminal.h"
 
 extern char** environ;
@@ -105,15 +106,9 @@ protected:
 
   // Waits for the program to end; its wait status, or nothing after the time-out.
   std::optional<int> waitForEnd(std::chrono::milliseconds timeout) {
-    for (auto waited = 0ms; waited < timeout; waited += 10ms) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return status;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
+    const std::optional<int> status = waitForExit(pid, timeout);
+    if (status) pid = -1;
+    return status;
   }
 
   PseudoTerminal pty;

@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <optional>
-#include <thread>
 
+#include "ChildExit.h"
 #include "TerminationSignals.h"
 
 namespace {
@@ -35,15 +35,6 @@ pid_t startStuckCloser(int ready) {
   _exit(0);
 }
 
-std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds timeout) {
-  for (auto waited = 0ms; waited < timeout; waited += 10ms) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(10ms);
-  }
-  return std::nullopt;
-}
-
 char readByte(int fd) {
   char byte = 0;
   return read(fd, &byte, 1) == 1 ? byte : '\0';
@@ -59,7 +50,7 @@ TEST(TerminationSignals, ASecondSignalEndsAProgramWhoseCloseHangs) {
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(readByte(ready[0]), 'c');  // the first one became a close request
   ASSERT_EQ(kill(pid, SIGINT), 0);
-  const std::optional<int> status = waitForEnd(pid, 30s);
+  const std::optional<int> status = waitForExit(pid, 30s);
   close(ready[0]);
   if (!status) {
     kill(pid, SIGKILL);
