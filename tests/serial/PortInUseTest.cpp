@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
+#include "ChildExit.h"
 #include "ErrorOf.h"
 #include "LinuxTermios2.h"
 #include "ListedPorts.h"
@@ -42,6 +44,12 @@ std::string readFile(const std::filesystem::path& path) {
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::string minicomLock(pid_t pid) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%10ld minicom %.20s\n", static_cast<long>(pid), "operator");
+  return text;
 }
 
 // The pid of a process that has ended.
@@ -161,7 +169,9 @@ TEST_P(PortRefused, AsInUseUntouchedUntilTheUseEnds) {
   const std::function<void()> endUse = GetParam().begin(*this);
   deviceOpens.openedSinceAsked();
   EXPECT_EQ(openPort(), kInUse);
-  if (GetParam().refusedUnopened) EXPECT_FALSE(deviceOpens.openedSinceAsked());
+  if (GetParam().refusedUnopened) {
+    EXPECT_FALSE(deviceOpens.openedSinceAsked());
+  }
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(port.LastOpenError(), EBUSY);
   EXPECT_EQ(lineSpeed(), speedBefore);
@@ -238,6 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
     // A lock without a pid may be one whose owner has yet to write it.
     ::testing::Values(LockFileCase{"LiveProcess", [] { return lockContentFor(1); }, 60, true},
                       LockFileCase{"LiveWithoutPadding", [] { return std::string("1\n"); }, 60, true},
+                      LockFileCase{"LiveBarePid", [] { return std::string("1"); }, 60, true},
+                      // minicom: printf("%10ld minicom %.20s\n", pid, user)
+                      LockFileCase{"LiveMinicom", [] { return minicomLock(1); }, 60, true},
+                      LockFileCase{"DeadMinicom", [] { return minicomLock(deadPid()); }, 60, false},
                       LockFileCase{"DeadProcess", [] { return lockContentFor(deadPid()); }, 0, false},
                       LockFileCase{"Garbage", [] { return std::string("tessik\n"); }, 60, false},
                       LockFileCase{"Empty", [] { return std::string(); }, 10, false},
@@ -339,28 +353,107 @@ INSTANTIATE_TEST_SUITE_P(
                                     }}),
     PortLockDraft::nameOf);
 
-// A user who may not write the lock folder still gets the port, without a lock.
-TEST_F(PortInUse, AnUnwritableLockFolderLeavesThePortUsable) {
-  std::filesystem::permissions(locks.folder, std::filesystem::perms(0755));
-  std::filesystem::permissions(locks.lockFolder(), std::filesystem::perms(0755));
-  ASSERT_EQ(chmod(pty.slavePath().c_str(), 0666), 0);
+// The exit code of `body` run in a child as nobody; 100 when the child could
+// not become nobody, 101 when it died or ran on.
+int exitCodeAsNobody(const std::function<int()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     const uid_t nobody = 65534;
     if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
         setresuid(nobody, nobody, nobody) != 0)
-      _exit(2);
+      _exit(100);
+    _exit(body());
+  }
+  const std::optional<int> status = waitForExit(child, std::chrono::seconds(30));
+  if (!status) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 101;
+  }
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 101;
+}
+
+// A user who may not write the lock folder still gets the port, without a lock.
+TEST_F(PortInUse, AnUnwritableLockFolderLeavesThePortUsable) {
+  std::filesystem::permissions(locks.folder, std::filesystem::perms(0755));
+  std::filesystem::permissions(locks.lockFolder(), std::filesystem::perms(0755));
+  ASSERT_EQ(chmod(pty.slavePath().c_str(), 0666), 0);
+  const int code = exitCodeAsNobody([this] {
     try {
       port.Open();
     } catch (const EComPort&) {
-      _exit(1);
+      return 1;
     }
-    _exit(std::filesystem::exists(lockFile()) ? 3 : 0);
+    return std::filesystem::exists(lockFile()) ? 3 : 0;
+  });
+  EXPECT_EQ(code, 0) << "1: refused, 3: locked";
+}
+
+// Seen by another user: a lock it may not read, or whose holder it may not
+// signal (EPERM), is held. The folder lets that user replace what it takes as stale.
+struct ForeignLockCase {
+  const char* name;
+  std::function<std::string()> content;
+  mode_t mode;
+};
+void PrintTo(const ForeignLockCase& lock, std::ostream* out) { *out << lock.name; }
+
+class ForeignLock : public PortInUse, public ::testing::WithParamInterface<ForeignLockCase> {
+public:
+  static std::string nameOf(const ::testing::TestParamInfo<ForeignLockCase>& info) {
+    return info.param.name;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused, 2: no user change, 3: locked";
+};
+
+TEST_P(ForeignLock, RefusesAnotherUser) {
+  std::filesystem::permissions(locks.folder, std::filesystem::perms(0755));
+  std::filesystem::permissions(locks.lockFolder(), std::filesystem::perms(0777));
+  ASSERT_EQ(chmod(pty.slavePath().c_str(), 0666), 0);
+  const std::string content = GetParam().content();
+  std::ofstream(lockFile(), std::ios::binary) << content;
+  ASSERT_EQ(chmod(lockFile().c_str(), GetParam().mode), 0);
+  age(lockFile(), 60);
+  const int code = exitCodeAsNobody([this] {
+    try {
+      port.Open();
+    } catch (const EComPort& e) {
+      return e.ErrorCode() == EBUSY ? 0 : 1;
+    }
+    return 2;
+  });
+  EXPECT_EQ(code, 0) << "1: another error, 2: opened";
+  EXPECT_EQ(readFile(lockFile()), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, ForeignLock,
+    ::testing::Values(ForeignLockCase{"RootProcess", [] { return lockContentFor(1); }, 0644},
+                      ForeignLockCase{"Unreadable", [] { return lockContentFor(deadPid()); }, 0600}),
+    ForeignLock::nameOf);
+
+TEST_F(PortInUse, ALockAnotherProgramRewroteStaysOnClose) {
+  EXPECT_EQ(openPort(), "no error");
+  // It found ours stale (say, after a pid namespace change) and took it over.
+  std::ofstream(lockFile(), std::ios::binary | std::ios::trunc) << lockContentFor(1);
+  port.Close();
+  EXPECT_EQ(readFile(lockFile()), lockContentFor(1));
+}
+
+TEST_F(PortInUse, ALiveLockInAnyFolderRefuses) {
+  const std::filesystem::path second = locks.folder / "second";
+  std::filesystem::create_directory(second);
+  PortInUseSources twoFolders = locks.sources;
+  twoFolders.lockFolders.push_back(second.string());
+  TComPort checksBoth{std::make_unique<PosixSerialDevice>(twoFolders), std::make_shared<ListedPorts>()};
+  checksBoth.SetPort(pty.slavePath());
+  const std::filesystem::path lockInSecond = second / lockFile().filename();
+  std::ofstream(lockInSecond) << lockContentFor(1);
+
+  EXPECT_EQ(errorOf([&] { checksBoth.Open(); }), kInUse);
+  EXPECT_FALSE(std::filesystem::exists(lockFile()));
+  std::filesystem::remove(lockInSecond);
+  EXPECT_EQ(errorOf([&] { checksBoth.Open(); }), "no error");
+  EXPECT_EQ(readFile(lockFile()), lockContentFor(getpid()));  // ours goes into the first
 }
 
 }  // namespace

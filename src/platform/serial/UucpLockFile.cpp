@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,24 +16,25 @@
 
 namespace {
 
-// The pid a lock file names; 0 for anything but digits between blanks.
+// The pid a lock file names: its leading number, blanks before it allowed and
+// anything after it ignored, as the terminal programs write it ("%10ld minicom
+// user\n"). 0 when it starts with anything else.
 long lockHolder(const std::string& content) {
-  size_t i = content.find_first_not_of(' ');
+  size_t i = content.find_first_not_of(" \t");
   if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(content[i]))) return 0;
   long pid = 0;
   for (; i < content.size() && std::isdigit(static_cast<unsigned char>(content[i])); ++i) {
     pid = pid * 10 + (content[i] - '0');
     if (pid > INT_MAX) return 0;
   }
-  if (content.find_first_not_of(" \n", i) != std::string::npos) return 0;
   return pid;
 }
 
 struct LockRead {
-  bool exists = false;
   bool readable = false;
   long pid = 0;  // 0: garbage
   bool fresh = false;  // modified less than ten seconds ago
+  std::string content;
 };
 
 // Other programs create their lock first and write their pid into it after;
@@ -47,29 +49,60 @@ bool isFresh(const timespec& modified) {
   return age < kDraftingNanoseconds;
 }
 
-LockRead readLock(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {.exists = errno != ENOENT};
-  char buffer[64];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+LockRead readLock(int fd) {
+  char buffer[128];
+  const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  if (n < 0) return {};
   struct stat status {};
   const bool fresh = fstat(fd, &status) != 0 || isFresh(status.st_mtim);
-  ::close(fd);
-  if (n < 0) return {.exists = true};
-  return {true, true, lockHolder(std::string(buffer, static_cast<size_t>(n))), fresh};
+  std::string content(buffer, static_cast<size_t>(n));
+  return {true, lockHolder(content), fresh, content};
 }
 
+int openLock(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); }
+
+// EPERM: the holder runs as another user.
 bool isAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+bool isHeld(const LockRead& lock) {
+  if (!lock.readable) return true;  // cannot tell: leave it to its owner
+  if (lock.pid > 0) return isAlive(lock.pid);
+  return lock.fresh;  // its owner may be writing it
+}
+
+bool sameFile(int fd, const std::string& path) {
+  struct stat opened {}, named {};
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Several programs may find the same lock stale at once, and one of them may
+// have put its own in its place by the time another removes it. So a stale
+// lock is removed only under its flock and while it is still the file at its
+// name: a lock put there after it cannot be removed by mistake. Whoever finds
+// the flock taken counts the lock as held.
+enum class Removal { Removed, Held, Replaced };
+
+Removal removeStale(int fd, const std::string& path, const LockRead& stale) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Removal::Held;
+  if (!sameFile(fd, path)) return Removal::Replaced;
+  const LockRead now = readLock(fd);
+  if (now.content != stale.content) return Removal::Replaced;
+  ::unlink(path.c_str());
+  return Removal::Removed;
+}
 
 // True while someone holds the lock; a stale one is removed.
 bool heldByAnother(const std::string& path) {
-  const LockRead lock = readLock(path);
-  if (!lock.exists) return false;
-  if (!lock.readable) return true;  // cannot tell: leave it to its owner
-  if (lock.pid > 0 && isAlive(lock.pid)) return true;
-  if (lock.pid == 0 && lock.fresh) return true;  // its owner may be writing it
-  ::unlink(path.c_str());  // a dead holder or old garbage
-  return false;
+  for (int look = 0; look < 3; ++look) {
+    const int fd = openLock(path);
+    if (fd < 0) return errno != ENOENT;
+    const LockRead lock = readLock(fd);
+    const Removal removal = isHeld(lock) ? Removal::Held : removeStale(fd, path, lock);
+    ::close(fd);
+    if (removal != Removal::Replaced) return removal == Removal::Held;
+  }
+  return true;  // replaced again and again: someone is busy with it
 }
 
 std::string ownLockContent() {
@@ -138,7 +171,12 @@ int UucpLockFile::createIn(const std::string& folder, const std::string& name) {
 
 void UucpLockFile::release() {
   if (heldPath_.empty()) return;
-  if (readLock(heldPath_).pid == getpid()) ::unlink(heldPath_.c_str());
+  const int fd = openLock(heldPath_);
+  if (fd >= 0) {
+    // Another program may have taken over a lock it found stale: that one stays.
+    if (readLock(fd).pid == getpid()) ::unlink(heldPath_.c_str());
+    ::close(fd);
+  }
   heldPath_.clear();
 }
 

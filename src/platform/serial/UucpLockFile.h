@@ -1,7 +1,7 @@
 #pragma once
 // The UUCP lock file LCK..<name> that serial programs on Linux leave in the
-// lock folder while they hold a port, with the holder's pid as ten ASCII
-// characters and a newline.
+// lock folder while they hold a port. Ours holds the pid as ten ASCII
+// characters and a newline; others' are read by their leading number.
 
 #include <string>
 #include <vector>
