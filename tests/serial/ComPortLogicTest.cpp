@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "EComPort.h"
 #include "ErrorOf.h"
@@ -31,7 +31,7 @@ TEST_F(ComPortLogic, OpenMapsThePortNameAndLeavesDisabledLinesLow) {
   EXPECT_EQ(device->configs[0].dataBits, TDataBits::dbEight);
 }
 
-TEST_F(ComPortLogic, SameRateTouchesNothingAndANewRateReappliesAndDropsTheLines) {
+TEST_F(ComPortLogic, SameRateTouchesNothingAndANewRateReappliesKeepingTheLines) {
   port.Open();
   port.SetDTR(true);
   port.SetRTS(true);
@@ -45,7 +45,66 @@ TEST_F(ComPortLogic, SameRateTouchesNothingAndANewRateReappliesAndDropsTheLines)
   port.SetBaudRate(TBaudRate::br115200);
   ASSERT_EQ(device->configs.size(), 2u);
   EXPECT_EQ(device->configs[1].bitsPerSecond, 115200);
+  EXPECT_TRUE(device->dtr);
+  EXPECT_TRUE(device->rts);
+}
+
+// Whatever applies the line configuration again leaves DTR and RTS as last
+// set; a new open starts from the designed levels (both low).
+TEST_F(ComPortLogic, LinesSetByHandOutliveEveryReapplication) {
+  const std::pair<const char*, std::function<void()>> reapplications[] = {
+      {"rate", [&] { port.SetBaudRate(port.BaudRate() == TBaudRate::br300 ? TBaudRate::br600
+                                                                          : TBaudRate::br300); }},
+      {"parity", [&] { port.SetParityBits(port.ParityBits() == TParityBits::prOdd
+                                              ? TParityBits::prEven : TParityBits::prOdd); }},
+      {"update", [&] {
+         port.BeginUpdate();
+         port.SetBaudRate(port.BaudRate() == TBaudRate::br300 ? TBaudRate::br600 : TBaudRate::br300);
+         port.SetStopBits(port.StopBits() == TStopBits::sbOneStopBit ? TStopBits::sbTwoStopBits
+                                                                     : TStopBits::sbOneStopBit);
+         port.EndUpdate();
+       }},
+      {"flow", [&] {
+         TComFlowControl flow = port.FlowControl();
+         flow.SetFlowControl(flow.FlowControl() == TFlowControl::fcSoftware ? TFlowControl::fcNone
+                                                                            : TFlowControl::fcSoftware);
+         port.SetFlowControl(flow);
+       }},
+  };
+  port.Open();
+  for (const auto& [dtr, rts] : {std::pair{true, false}, {false, true}, {true, true}}) {
+    port.SetDTR(dtr);
+    port.SetRTS(rts);
+    for (const auto& [name, reapply] : reapplications) {
+      const size_t configsBefore = device->configs.size();
+      reapply();
+      ASSERT_EQ(device->configs.size(), configsBefore + 1) << name;
+      EXPECT_EQ(device->dtr, dtr) << name;
+      EXPECT_EQ(device->rts, rts) << name;
+    }
+  }
+  port.Close();
+  port.Open();
   EXPECT_FALSE(device->dtr || device->rts);
+  port.SetBaudRate(port.BaudRate() == TBaudRate::br300 ? TBaudRate::br600 : TBaudRate::br300);
+  EXPECT_FALSE(device->dtr || device->rts);
+}
+
+TEST_F(ComPortLogic, AWriteCutShortByItsTimeOutTellsWhatWent) {
+  port.Open();
+  device->transferError = ETIMEDOUT;
+  device->writtenBeforeError = 3;
+  EXPECT_EQ(errorOf([&] { port.WriteStr(std::string(72, '\xFE')); }),
+            "WriteFile function failed (win error code: 110) after 3 of 72 bytes");
+  EXPECT_TRUE(port.Connected());  // a stalled line is still there
+  EXPECT_EQ(device->writtenBytes, std::string(3, '\xFE'));
+}
+
+TEST_F(ComPortLogic, AnEmptyPortNameOpensNothing) {
+  port.SetPort("");
+  EXPECT_EQ(errorOf([&] { port.Open(); }), "Unable to open com port (win error code: 2)");
+  EXPECT_EQ(device->opens, 0);
+  EXPECT_TRUE(device->openedPath.empty());
 }
 
 TEST_F(ComPortLogic, ClosedPortOnlyStoresSettings) {
@@ -155,14 +214,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ComPortVanished : public ComPortLogic, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ComPortVanished, CloseReleasesItWithoutAnError) {
+TEST_P(ComPortVanished, TheFirstErrorReleasesItAndCloseRaisesNothing) {
   port.Open();
   device->purgeError = GetParam();
   EXPECT_EQ(errorOf([&] { port.ClearBuffer(true, true); }),
             "PurgeComm function failed (win error code: " + std::to_string(GetParam()) + ")");
-  EXPECT_EQ(errorOf([&] { port.Close(); }), "no error");
   EXPECT_FALSE(port.Connected());
   EXPECT_FALSE(device->open);
+  EXPECT_EQ(errorOf([&] { port.Close(); }), "no error");
+
+  device->purgeError = 0;
+  port.Open();
+  device->transferError = GetParam();
+  EXPECT_EQ(errorOf([&] { port.InputCount(); }),
+            "ClearCommError function failed (win error code: " + std::to_string(GetParam()) + ")");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_FALSE(device->open);
+}
+
+TEST_F(ComPortLogic, OtherErrorsLeaveThePortOpen) {
+  port.Open();
+  device->transferError = EINVAL;
+  EXPECT_EQ(errorOf([&] { port.ReadStr(1); }), "ReadFile function failed (win error code: 22)");
+  EXPECT_TRUE(port.Connected());
+  EXPECT_TRUE(device->open);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnpluggedOrHungUp, ComPortVanished, ::testing::Values(EIO, ENXIO, ENODEV),

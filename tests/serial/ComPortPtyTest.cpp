@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "EComPort.h"
@@ -17,6 +20,7 @@
 #include "PrivatePortSources.h"
 #include "PseudoTerminal.h"
 #include "TComPort.h"
+#include "UucpLockFile.h"
 
 namespace {
 
@@ -45,7 +49,7 @@ struct ComPortOnPty : ::testing::Test {
 
   // What arrives in the input queue is there only once the kernel passed it on.
   void waitForInput(int count) {
-    for (int i = 0; i < 200 && port.InputCount() < count; ++i)
+    for (int i = 0; i < 2000 && port.InputCount() < count; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 };
@@ -71,17 +75,20 @@ TEST_F(ComPortOnPty, OpensExclusivelyAndReleasesOnClose) {
 }
 
 TEST_F(ComPortOnPty, EveryRateReachesTheOtherSide) {
-  for (size_t i = 1; i < baudRateTexts().size(); ++i) {
-    const auto rate = static_cast<TBaudRate>(i);
+  // Each rate stands for the number in its text; "Custom" for 9600.
+  const std::pair<TBaudRate, int> rates[] = {
+      {TBaudRate::br110, 110},       {TBaudRate::br300, 300},       {TBaudRate::br600, 600},
+      {TBaudRate::br1200, 1200},     {TBaudRate::br2400, 2400},     {TBaudRate::br4800, 4800},
+      {TBaudRate::br9600, 9600},     {TBaudRate::br14400, 14400},   {TBaudRate::br19200, 19200},
+      {TBaudRate::br38400, 38400},   {TBaudRate::br56000, 56000},   {TBaudRate::br57600, 57600},
+      {TBaudRate::br115200, 115200}, {TBaudRate::br128000, 128000}, {TBaudRate::br256000, 256000},
+      {TBaudRate::brCustom, 9600}};
+  for (const auto& [rate, bitsPerSecond] : rates) {
     port.SetBaudRate(rate);
     int seen = 0;
     ASSERT_EQ(readOutputSpeed(pty.masterFd(), seen), 0);
-    EXPECT_EQ(seen, baudRateBitsPerSecond(rate)) << BaudRateToStr(rate);
+    EXPECT_EQ(seen, bitsPerSecond) << BaudRateToStr(rate);
   }
-  port.SetBaudRate(TBaudRate::brCustom);
-  int seen = 0;
-  readOutputSpeed(pty.masterFd(), seen);
-  EXPECT_EQ(seen, 9600);
   const termios settings = otherSideSettings();
   EXPECT_EQ(cfgetospeed(&settings), B9600);  // standard rates keep their B-constant
 }
@@ -120,7 +127,7 @@ TEST_F(ComPortOnPty, BytesPassUnchangedBothWays) {
     return bytes;
   }();
   port.WriteStr(every);
-  EXPECT_EQ(pty.readAtMaster(), every);
+  EXPECT_EQ(pty.readAtMaster(every.size(), std::chrono::seconds(10)), every);
 
   pty.writeFromMaster(every);
   waitForInput(256);
@@ -144,15 +151,87 @@ TEST_F(ComPortOnPty, ModemLinesOfAPseudoTerminalAreIgnored) {
   EXPECT_NO_THROW(port.SetRTS(true));
 }
 
-TEST_F(ComPortOnPty, AVanishedDeviceFailsWithTheSystemsErrorAndClosesQuietly) {
-  pty.hangUp();
-  EXPECT_EQ(errorOf([&] { port.WriteStr("\xFF"); }), "WriteFile function failed (win error code: 5)");
-  EXPECT_EQ(errorOf([&] { port.Close(); }), "no error");
-  EXPECT_FALSE(port.Connected());
+TEST_F(ComPortOnPty, WaitingForInputEndsWhenItArrivesOrAtTheTimeOut) {
+  EXPECT_FALSE(port.WaitForInput(std::chrono::milliseconds(20)));
+  std::thread sender([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.writeFromMaster("\xF0");
+  });
+  const bool arrived = port.WaitForInput(std::chrono::seconds(30));
+  sender.join();
+  EXPECT_TRUE(arrived);
+  EXPECT_EQ(port.ReadStr(10), "\xF0");
 }
 
-TEST(ComPortClosed, EveryOperationRaisesItsText) {
-  TComPort port;
+// The other side sends XOFF: with software flow the output stops, and the
+// write's time-out (100 ms a byte and a second) ends it.
+TEST_F(ComPortOnPty, AWriteHeldBackByFlowControlFailsWithWhatWent) {
+  TComFlowControl flow = port.FlowControl();
+  flow.SetFlowControl(TFlowControl::fcSoftware);
+  port.SetFlowControl(flow);
+  pty.writeFromMaster("\x13" "a");
+  waitForInput(1);  // the XOFF before it has been taken in
+  ASSERT_EQ(port.ReadStr(10), "a");
+
+  EXPECT_EQ(errorOf([&] { port.WriteStr("\xFF"); }),
+            "WriteFile function failed (win error code: 110) after 0 of 1 bytes");
+  EXPECT_TRUE(port.Connected());
+  pty.writeFromMaster("\x11");  // XON: writes go out again, the failed one is not kept
+  port.WriteStr("\x55");
+  EXPECT_EQ(pty.readAtMaster(1, std::chrono::seconds(10)), "\x55");
+}
+
+// An operation on a device that has gone.
+struct VanishedCase {
+  const char* name;
+  std::function<void(TComPort&)> operation;
+  const char* error;
+};
+void PrintTo(const VanishedCase& c, std::ostream* out) { *out << c.name; }
+
+class ComPortVanishedPty : public ComPortOnPty, public ::testing::WithParamInterface<VanishedCase> {
+public:
+  std::filesystem::path lockFile() const {
+    return locks.lockFolder() / UucpLockFile::fileNameFor(pty.slavePath().substr(5));
+  }
+};
+
+TEST_P(ComPortVanishedPty, IsReleasedAtTheFirstErrorWhichIsRaisedOnce) {
+  ASSERT_TRUE(std::filesystem::exists(lockFile()));
+  pty.hangUp();
+  EXPECT_EQ(errorOf([&] { GetParam().operation(port); }), GetParam().error);
+  EXPECT_FALSE(port.Connected());
+  EXPECT_FALSE(std::filesystem::exists(lockFile()));
+  EXPECT_EQ(errorOf([&] { port.Close(); }), "no error");
+  EXPECT_EQ(errorOf([&] { port.InputCount(); }), "ClearCommError function failed (win error code: 9)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ComPortVanishedPty,
+    ::testing::Values(
+        VanishedCase{"Write", [](TComPort& p) { p.WriteStr("\xFF"); },
+                     "WriteFile function failed (win error code: 5)"},
+        VanishedCase{"Read", [](TComPort& p) { p.ReadStr(8); },
+                     "ReadFile function failed (win error code: 5)"},
+        VanishedCase{"Wait", [](TComPort& p) { p.WaitForInput(std::chrono::seconds(30)); },
+                     "ReadFile function failed (win error code: 5)"},
+        VanishedCase{"Count", [](TComPort& p) { p.InputCount(); },
+                     "ClearCommError function failed (win error code: 5)"},
+        VanishedCase{"Purge", [](TComPort& p) { p.ClearBuffer(true, false); },
+                     "PurgeComm function failed (win error code: 5)"},
+        VanishedCase{"Line", [](TComPort& p) { p.SetDTR(true); },
+                     "EscapeCommFunction function failed (win error code: 5)"},
+        VanishedCase{"Rate", [](TComPort& p) { p.SetBaudRate(TBaudRate::br115200); },
+                     "SetCommState function failed (win error code: 5)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ComPortClosed : ::testing::Test {
+  PrivatePortSources locks;
+  std::unique_ptr<TComPort> portHolder = portOn(locks);
+  TComPort& port = *portHolder;
+};
+
+TEST_F(ComPortClosed, EveryOperationRaisesItsText) {
   const std::pair<std::function<void()>, std::string> cases[] = {
       {[&] { port.SetDTR(true); }, "EscapeCommFunction function failed (win error code: 9)"},
       {[&] { port.SetRTS(false); }, "EscapeCommFunction function failed (win error code: 9)"},
@@ -160,6 +239,8 @@ TEST(ComPortClosed, EveryOperationRaisesItsText) {
       {[&] { port.WriteStr("x"); }, "WriteFile function failed (win error code: 9)"},
       {[&] { port.InputCount(); }, "ClearCommError function failed (win error code: 9)"},
       {[&] { port.ReadStr(1); }, "ReadFile function failed (win error code: 9)"},
+      {[&] { port.WaitForInput(std::chrono::milliseconds(0)); },
+       "ReadFile function failed (win error code: 9)"},
   };
   for (const auto& [operation, text] : cases) EXPECT_EQ(errorOf(operation), text);
   EXPECT_NO_THROW(port.Close());
@@ -167,12 +248,24 @@ TEST(ComPortClosed, EveryOperationRaisesItsText) {
   EXPECT_EQ(port.BaudRate(), TBaudRate::br115200);
 }
 
-TEST(ComPortClosed, AMissingPortCannotBeOpened) {
-  TComPort port;
+TEST_F(ComPortClosed, AMissingPortCannotBeOpened) {
   port.SetPort("/nonexistent/ttyTessik");
   EXPECT_EQ(errorOf([&] { port.Open(); }), "Unable to open com port (win error code: 2)");
   port.SetPort("/dev/null");  // not a terminal
   EXPECT_EQ(errorOf([&] { port.Open(); }), "Unable to open com port (win error code: 25)");
+}
+
+// An empty name names no port: no path is looked up, no lock is written.
+TEST_F(ComPortClosed, AnEmptyNameIsNoSuchPort) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, locks.lockFolder().c_str(), IN_CREATE), 0);
+  port.SetPort("");
+  EXPECT_EQ(errorOf([&] { port.Open(); }), "Unable to open com port (win error code: 2)");
+  EXPECT_EQ(port.LastOpenError(), ENOENT);
+  EXPECT_FALSE(port.Connected());
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "a file was created in the lock folder";
+  ::close(watch);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Records what the serial component asks of the system, and fails on request.
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SerialDevice.h"
@@ -18,6 +20,10 @@ struct FakeDeviceState {
   int configureError = 0;
   int purgeError = 0;  // EIO: the device has vanished
   int opens = 0;       // successful opens
+  int transferError = 0;           // returned by write, count, read and wait when set
+  size_t writtenBeforeError = 0;   // what a failing write still sent
+  std::string writtenBytes;        // everything written, in order
+  bool inputReady = false;         // what a wait for input finds (at once)
 };
 
 class FakeSerialDevice : public SerialDevice {
@@ -45,14 +51,22 @@ public:
     return 0;
   }
   int purge(bool, bool) override { return state_->purgeError; }
-  int write(const std::string&, std::chrono::milliseconds) override { return 0; }
+  int write(const std::string& bytes, std::chrono::milliseconds, size_t& written) override {
+    written = state_->transferError ? std::min(state_->writtenBeforeError, bytes.size()) : bytes.size();
+    state_->writtenBytes += bytes.substr(0, written);
+    return state_->transferError;
+  }
   int bytesWaiting(int& count) override {
     count = 0;
-    return 0;
+    return state_->transferError;
   }
   int read(size_t, std::string& bytes) override {
     bytes.clear();
-    return 0;
+    return state_->transferError;
+  }
+  int waitReadable(std::chrono::milliseconds, bool& ready) override {
+    ready = !state_->transferError && state_->inputReady;
+    return state_->transferError;
   }
 
 private:

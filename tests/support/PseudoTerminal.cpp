@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 PseudoTerminal::PseudoTerminal() {
@@ -38,6 +40,25 @@ std::string PseudoTerminal::readAtMaster(int timeoutMs) const {
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
     wait = 50;  // gather what follows closely
+  }
+  return bytes;
+}
+
+std::string PseudoTerminal::readAtMaster(size_t count, std::chrono::milliseconds deadline) const {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + deadline;
+  std::string bytes;
+  char buffer[4096];
+  while (bytes.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd waiter{masterFd_, POLLIN, 0};
+    const int ready = poll(&waiter, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(waiter.revents & POLLIN)) break;
+    const ssize_t n = ::read(masterFd_, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
   return bytes;
 }

@@ -2,6 +2,7 @@
 // A pseudo-terminal pair for tests: the tool opens slavePath(), the test
 // plays the other end on masterFd().
 
+#include <chrono>
 #include <string>
 
 class PseudoTerminal {
@@ -17,6 +18,9 @@ public:
   void writeFromMaster(const std::string& bytes) const;
   // Reads what has arrived at the master, waiting up to timeoutMs for the first byte.
   std::string readAtMaster(int timeoutMs = 1000) const;
+  // Reads at the master until `count` bytes have arrived, or what came before
+  // the deadline (a deadline for failure only).
+  std::string readAtMaster(size_t count, std::chrono::milliseconds deadline) const;
   // Closes the master: the terminal side hangs up.
   void hangUp();
 

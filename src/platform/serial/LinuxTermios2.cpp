@@ -59,9 +59,7 @@ void makeRaw(termios2& t) {
 
 }  // namespace
 
-int applyLineConfig(int fd, const LineConfig& config) {
-  termios2 t{};
-  if (ioctl(fd, TCGETS2, &t) != 0) return errno;
+void setLineFlags(termios2& t, const LineConfig& config) {
   makeRaw(t);
 
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
@@ -79,9 +77,13 @@ int applyLineConfig(int fd, const LineConfig& config) {
   if (config.xonXoffIn) t.c_iflag |= IXOFF;
   t.c_cc[VSTART] = static_cast<cc_t>(config.xonChar);
   t.c_cc[VSTOP] = static_cast<cc_t>(config.xoffChar);
+}
 
-  if (ioctl(fd, TCSETS2, &t) != 0) return errno;
-  return 0;
+int applyLineConfig(int fd, const LineConfig& config) {
+  termios2 t{};
+  if (ioctl(fd, TCGETS2, &t) != 0) return errno;
+  setLineFlags(t, config);
+  return ioctl(fd, TCSETS2, &t) == 0 ? 0 : errno;
 }
 
 int readOutputSpeed(int fd, int& bitsPerSecond) {

@@ -4,6 +4,12 @@
 
 #include "SerialDevice.h"
 
+struct termios2;  // <asm/termbits.h>, which clashes with <termios.h>
+
+// Sets the terminal settings `t` to raw 8-bit mode with the given frame, rate
+// and flow; every other setting keeps its value.
+void setLineFlags(termios2& t, const LineConfig& config);
+
 // Raw 8-bit mode with the given frame, rate and flow; 0 or errno.
 int applyLineConfig(int fd, const LineConfig& config);
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -24,9 +25,14 @@ PosixSerialDevice::~PosixSerialDevice() { close(); }
 
 int PosixSerialDevice::open(const std::string& path) {
   if (fd_ >= 0) return 0;
+  if (path.empty()) return ENOENT;
   const int error = claim(path);
-  if (error != 0) close();
-  return error;
+  if (error != 0) {
+    close();
+    return error;
+  }
+  lowLatency_.enter(fd_);
+  return 0;
 }
 
 // Everything that can be asked without the descriptor is asked before the
@@ -68,6 +74,7 @@ std::string PosixSerialDevice::terminalName(const std::string& path) {
 
 void PosixSerialDevice::close() {
   if (fd_ >= 0) {
+    lowLatency_.leave(fd_);
     if (setExclusiveFlag_) ioctl(fd_, TIOCNXCL);
     ::close(fd_);
   }
@@ -94,10 +101,11 @@ int PosixSerialDevice::purge(bool input, bool output) {
   return tcflush(fd_, queue) == 0 ? 0 : errno;
 }
 
-int PosixSerialDevice::write(const std::string& bytes, std::chrono::milliseconds timeout) {
+int PosixSerialDevice::write(const std::string& bytes, std::chrono::milliseconds timeout,
+                             size_t& written) {
+  written = 0;
   if (fd_ < 0) return EBADF;
   const auto deadline = Clock::now() + timeout;
-  size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
@@ -108,7 +116,7 @@ int PosixSerialDevice::write(const std::string& bytes, std::chrono::milliseconds
     if (n < 0 && errno != EAGAIN) return errno;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;  // the time-out is not an error
+    if (left <= 0) return ETIMEDOUT;
     pollfd waiter{fd_, POLLOUT, 0};
     if (poll(&waiter, 1, static_cast<int>(left)) < 0 && errno != EINTR) return errno;
   }
@@ -136,8 +144,38 @@ int PosixSerialDevice::read(size_t maxBytes, std::string& bytes) {
       bytes.clear();
       return errno;
     }
-    break;  // nothing more has arrived
+    // Nothing more has arrived; a hung-up terminal also reads as empty.
+    if (got == 0 && n == 0 && hungUp()) {
+      bytes.clear();
+      return EIO;
+    }
+    break;
   }
   bytes.resize(got);
   return 0;
+}
+
+int PosixSerialDevice::waitReadable(std::chrono::milliseconds timeout, bool& ready) {
+  ready = false;
+  if (fd_ < 0) return EBADF;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    pollfd waiter{fd_, POLLIN, 0};
+    const int n = poll(&waiter, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (waiter.revents & POLLNVAL) return EBADF;
+    if (waiter.revents & (POLLHUP | POLLERR)) return EIO;
+    ready = (waiter.revents & POLLIN) != 0;
+    return 0;
+  }
+}
+
+// A terminal whose device has gone (an unplugged adapter, a closed pty
+// master) is hung up: reads give nothing, poll reports the hang-up.
+bool PosixSerialDevice::hungUp() const {
+  pollfd probe{fd_, POLLIN, 0};
+  return poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR));
 }

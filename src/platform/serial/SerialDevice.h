@@ -1,6 +1,7 @@
 #pragma once
 // The thin seam between the serial component and the operating system.
-// Every call returns 0 or the errno captured at the failing system call.
+// Every call returns 0 or the errno captured at the failing system call;
+// EIO, ENXIO or ENODEV when the device has gone (unplugged, hung up).
 
 #include <chrono>
 #include <string>
@@ -34,9 +35,13 @@ public:
   // ENOTTY or EINVAL: the device has no modem-control lines.
   virtual int setModemLine(ModemLine line, bool on) = 0;
   virtual int purge(bool input, bool output) = 0;
-  // Waits until all bytes are written or the time-out has run out (not an error).
-  virtual int write(const std::string& bytes, std::chrono::milliseconds timeout) = 0;
+  // Waits until all bytes are written: ETIMEDOUT when the time-out runs out
+  // first (flow control holding the output back). `written` counts what went.
+  virtual int write(const std::string& bytes, std::chrono::milliseconds timeout,
+                    size_t& written) = 0;
   virtual int bytesWaiting(int& count) = 0;
   // Returns at once with what has arrived, at most maxBytes.
   virtual int read(size_t maxBytes, std::string& bytes) = 0;
+  // Waits until input has arrived or the time-out has run out (`ready` false, not an error).
+  virtual int waitReadable(std::chrono::milliseconds timeout, bool& ready) = 0;
 };

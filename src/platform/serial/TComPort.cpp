@@ -58,7 +58,9 @@ void TComPort::Open() {
   connected_ = true;
 }
 
+// An empty name names no port: nothing is looked up or locked.
 int TComPort::openDevice() {
+  if (port_.empty()) return ENOENT;
   if (const int error = device_->open(devicePathForPort(port_))) return error;
   if (const int error = device_->configure(lineConfig())) return error;
   return applyControlLines();
@@ -75,6 +77,8 @@ int TComPort::releaseDevice() {
   const int error = device_->purge(true, true);
   device_->close();
   connected_ = false;
+  dtrSet_.reset();
+  rtsSet_.reset();
   return error;
 }
 
@@ -123,8 +127,8 @@ void TComPort::settingsChanged() {
 }
 
 void TComPort::applySettings() {
-  if (const int error = device_->configure(lineConfig())) throw EComPort(kSetStateError, error);
-  if (const int error = applyControlLines()) throw EComPort(kSetStateError, error);
+  if (const int error = device_->configure(lineConfig())) fail(kSetStateError, error);
+  if (const int error = applyControlLines()) fail(kSetStateError, error);
 }
 
 LineConfig TComPort::lineConfig() const {
@@ -143,11 +147,12 @@ LineConfig TComPort::lineConfig() const {
 }
 
 // Applying the line configuration sets DTR and RTS as their control says:
-// disabled lines go low (Linux raises both on open), enabled ones high.
+// disabled lines go low (Linux raises both on open), enabled ones high. A line
+// set by hand since the open keeps its level: adapters may draw their power from it.
 int TComPort::applyControlLines() {
-  const bool dtrHigh = flowControl_.ControlDTR != TDTRFlowControl::dtrDisable;
-  const bool rtsHigh = flowControl_.ControlRTS == TRTSFlowControl::rtsEnable ||
-                       flowControl_.ControlRTS == TRTSFlowControl::rtsHandshake;
+  const bool dtrHigh = dtrSet_.value_or(flowControl_.ControlDTR != TDTRFlowControl::dtrDisable);
+  const bool rtsHigh = rtsSet_.value_or(flowControl_.ControlRTS == TRTSFlowControl::rtsEnable ||
+                                        flowControl_.ControlRTS == TRTSFlowControl::rtsHandshake);
   if (const int error = setLine(ModemLine::DTR, dtrHigh)) return error;
   return setLine(ModemLine::RTS, rtsHigh);
 }
@@ -162,32 +167,43 @@ void TComPort::requireOpen(const char* operationText) const {
   if (!connected_) throw EComPort(operationText, EBADF);
 }
 
-void TComPort::SetDTR(bool on) {
-  requireOpen(kEscapeError);
-  if (const int error = setLine(ModemLine::DTR, on)) throw EComPort(kEscapeError, error);
+// A device that has gone is released at once, so that it can be found again
+// (under a new name, perhaps) without waiting for a close.
+void TComPort::fail(const char* operationText, int error, const std::string& detail) {
+  if (meansVanished(error) && connected_) releaseDevice();
+  throw EComPort(operationText, error, detail);
 }
 
-void TComPort::SetRTS(bool on) {
+void TComPort::SetDTR(bool on) { setRememberedLine(ModemLine::DTR, on); }
+
+void TComPort::SetRTS(bool on) { setRememberedLine(ModemLine::RTS, on); }
+
+void TComPort::setRememberedLine(ModemLine line, bool on) {
   requireOpen(kEscapeError);
-  if (const int error = setLine(ModemLine::RTS, on)) throw EComPort(kEscapeError, error);
+  if (const int error = setLine(line, on)) fail(kEscapeError, error);
+  (line == ModemLine::DTR ? dtrSet_ : rtsSet_) = on;
 }
 
 void TComPort::ClearBuffer(bool input, bool output) {
   requireOpen(kPurgeError);
-  if (const int error = device_->purge(input, output)) throw EComPort(kPurgeError, error);
+  if (const int error = device_->purge(input, output)) fail(kPurgeError, error);
 }
 
 void TComPort::WriteStr(const std::string& bytes) {
   requireOpen(kWriteError);
   if (bytes.empty()) return;
-  if (const int error = device_->write(bytes, writeTimeout(bytes.size())))
-    throw EComPort(kWriteError, error);
+  size_t written = 0;
+  const int error = device_->write(bytes, writeTimeout(bytes.size()), written);
+  if (error == ETIMEDOUT)
+    fail(kWriteError, error,
+         "after " + std::to_string(written) + " of " + std::to_string(bytes.size()) + " bytes");
+  if (error != 0) fail(kWriteError, error);
 }
 
 int TComPort::InputCount() {
   requireOpen(kCountError);
   int count = 0;
-  if (const int error = device_->bytesWaiting(count)) throw EComPort(kCountError, error);
+  if (const int error = device_->bytesWaiting(count)) fail(kCountError, error);
   return count;
 }
 
@@ -195,9 +211,15 @@ std::string TComPort::ReadStr(int count) {
   requireOpen(kReadError);
   std::string bytes;
   if (count <= 0) return bytes;
-  if (const int error = device_->read(static_cast<size_t>(count), bytes))
-    throw EComPort(kReadError, error);
+  if (const int error = device_->read(static_cast<size_t>(count), bytes)) fail(kReadError, error);
   return bytes;
+}
+
+bool TComPort::WaitForInput(std::chrono::milliseconds timeout) {
+  requireOpen(kReadError);
+  bool ready = false;
+  if (const int error = device_->waitReadable(timeout, ready)) fail(kReadError, error);
+  return ready;
 }
 
 void TComPort::EnumComPorts(std::vector<std::string>& names) const {

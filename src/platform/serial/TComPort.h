@@ -2,7 +2,9 @@
 // The serial component: a port's settings, its opening and its transfers.
 // Every failure raises EComPort with the operation's text.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ public:
   // A failure at any step leaves the port closed and raises "Unable to open com port".
   void Open();
   // A device that has vanished (unplugged, hung up) is released without an error.
+  // Every other operation releases it at its first such error, which it raises.
   void Close();
   bool Connected() const { return connected_; }
   // The errno of the last failed Open, 0 after a success.
@@ -44,12 +47,19 @@ public:
   void BeginUpdate();
   void EndUpdate();
 
+  // The lines stay as last set here while the port is open, also when the
+  // line configuration is applied again (a new rate); an open sets them as
+  // their flow control says.
   void SetDTR(bool on);
   void SetRTS(bool on);
   void ClearBuffer(bool input, bool output);
+  // A write that the time-out cuts short (flow control holding it back) fails
+  // with ETIMEDOUT, telling how many of the bytes went.
   void WriteStr(const std::string& bytes);
   int InputCount();
   std::string ReadStr(int count);
+  // True as soon as input has arrived, false when `timeout` runs out first.
+  bool WaitForInput(std::chrono::milliseconds timeout);
 
   // Sorted without regard to case; `names` is replaced only on success.
   void EnumComPorts(std::vector<std::string>& names) const;
@@ -64,7 +74,9 @@ private:
   void applySettings();
   int applyControlLines();
   int setLine(ModemLine line, bool on);
+  void setRememberedLine(ModemLine line, bool on);
   void requireOpen(const char* operationText) const;
+  [[noreturn]] void fail(const char* operationText, int error, const std::string& detail = {});
 
   std::unique_ptr<SerialDevice> device_;
   std::shared_ptr<const PortLister> lister_;
@@ -79,4 +91,6 @@ private:
   TParityBits parityBits_ = TParityBits::prNone;
   TStopBits stopBits_ = TStopBits::sbOneStopBit;
   TComFlowControl flowControl_;
+  std::optional<bool> dtrSet_;  // by SetDTR since the port opened
+  std::optional<bool> rtsSet_;
 };
