@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "HelpFile.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,8 +31,8 @@ const ParseCase parseCases[] = {
      "=== 1240 RS232 -> Setup ===\nSetup body\n",
      {{100, "Overview", "<p>First</p>\n\n<p>Second</p>"}, {1240, "RS232 -> Setup", "Setup body"}},
      {}},
-    {"WindowsLineEndingsAndByteOrderMark",
-     "\xEF\xBB\xBF=== 5 Five ===\r\nline one\r\nline two\r\n",
+    {"WindowsLineEndings",
+     "=== 5 Five ===\r\nline one\r\nline two\r\n",
      {{5, "Five", "line one\nline two"}},
      {}},
     {"BlanksAndTabsInHeader",
@@ -167,6 +171,19 @@ TEST_F(HelpFileRead, ReadsTopicsAsUtf8) {
   EXPECT_EQ(file.find(9999)->title, QString::fromUtf8("About \u00FC"));
 }
 
+// A byte-order mark in front of the first header must not hide it, both in
+// the file's bytes and in text that still holds the mark.
+TEST_F(HelpFileRead, ByteOrderMarkDoesNotHideTheFirstHeader) {
+  const HelpFile read = HelpFile::read(write("bom.HLP", "\xEF\xBB\xBF=== 5 Five ===\r\none\r\n"));
+  const HelpFile parsed = HelpFile::parse(QChar(0xFEFF) + QStringLiteral("=== 5 Five ===\none\n"));
+  for (const HelpFile* file : {&read, &parsed}) {
+    EXPECT_TRUE(file->problems().empty());
+    ASSERT_NE(file->find(5), nullptr);
+    EXPECT_EQ(file->find(5)->title, QStringLiteral("Five"));
+    EXPECT_EQ(file->find(5)->body, QStringLiteral("one"));
+  }
+}
+
 TEST_F(HelpFileRead, ReportsWhatWentWrong) {
   EXPECT_EQ(HelpFile::read(dir.filePath("absent.HLP")).status(), HelpFile::Status::Missing);
   EXPECT_EQ(HelpFile::read(QString()).status(), HelpFile::Status::Missing);
@@ -177,5 +194,41 @@ TEST_F(HelpFileRead, ReportsWhatWentWrong) {
   EXPECT_EQ(HelpFile::read(write("huge.HLP", QByteArray(HelpFile::maxFileSize + 1, 'x'))).status(),
             HelpFile::Status::Unreadable);
 }
+
+// Root reads every file, so the reader runs as another user.
+struct PermissionCase {
+  const char* name;
+  mode_t folderMode;
+  mode_t fileMode;
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpFileReadAsOtherUser : public testing::TestWithParam<PermissionCase> {};
+
+TEST_P(HelpFileReadAsOtherUser, FileThatIsThereButDeniedIsUnreadable) {
+  const PermissionCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("TESSIK.HLP"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("=== 1000 Exit ===\nbody\n");
+  file.close();
+  ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), c.folderMode), 0);
+
+  const auto outcome = TChildProcess::Run(kNobody, [&] {
+    const HelpFile read = HelpFile::read(path);
+    const bool unreadable = read.status() == HelpFile::Status::Unreadable;
+    return (unreadable ? "unreadable: " : "other status: ") + read.readError().toStdString();
+  });
+  EXPECT_EQ(outcome, std::optional<std::string>("unreadable: Permission denied"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelpFileReadAsOtherUser,
+    testing::Values(PermissionCase{"FileOfRootOnly", 0755, 0600},
+                    PermissionCase{"FolderOfRootOnly", 0700, 0644}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

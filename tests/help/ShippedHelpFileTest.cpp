@@ -72,6 +72,18 @@ TEST_F(ShippedHelpFile, ExplainsEveryMessage) {
     EXPECT_TRUE(text.contains(QLatin1String(message))) << message;
 }
 
+// The error box adds a full stop after a message that ends in a letter, so a
+// quoted message shows it too; one that ends in ")" gets none.
+TEST_F(ShippedHelpFile, QuotedMessagesEndAsTheErrorBoxShowsThem) {
+  static const QRegularExpression withoutFullStop(QStringLiteral(
+      "is not a valid integer value(?!\\.)|Unable to write to <i>path</i>(?!\\.)|"
+      "\\(win error code: <i>N</i>\\)\\."));
+  for (const HelpTopic& topic : file().topics()) {
+    const QRegularExpressionMatch match = withoutFullStop.match(topic.body.simplified());
+    EXPECT_FALSE(match.hasMatch()) << topic.context << ": " << match.captured().toStdString();
+  }
+}
+
 // The error numbers a user meets on Linux, each next to what it means.
 TEST_F(ShippedHelpFile, MessagesExplainTheErrorNumbers) {
   const HelpTopic* messages = file().find(800);
@@ -88,7 +100,7 @@ TEST_F(ShippedHelpFile, DescribesCommandsAndSettings) {
       "Reset/Detect", "Send $33", "DTR (pin4)", "RTS (pin7)", "Alt+X", "F2", "F1",
       "Tessik.INI", "[Main]", "COMPort=", "Baudrate=", "COM1", "9600", "/dev/ttyS",
       "/dev/serial/by-id/", "/dev/ttyUSB0", "Flow control", "Troubleshooting",
-      "CRC first", "family code last", "$33"};
+      "CRC first", "family code last", "$33", "before each read"};
   const QString text = allText();
   for (const char* subject : subjects)
     EXPECT_TRUE(text.contains(QLatin1String(subject))) << subject;

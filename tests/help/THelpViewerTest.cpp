@@ -223,6 +223,14 @@ TEST_F(HelpViewer, MissingFileIsReportedByTheViewer) {
   EXPECT_TRUE(viewer.messageText().contains("cannot be found"));
 }
 
+TEST_F(HelpViewer, UnreadableFileIsReportedWithItsReason) {
+  viewer.setHelpFile(dir.path());
+  viewer.showContext(1000);
+  EXPECT_EQ(viewer.page(), THelpViewer::Page::Message);
+  EXPECT_TRUE(viewer.messageText().contains("cannot be read: it is a folder."))
+      << viewer.messageText().toStdString();
+}
+
 TEST_F(HelpViewer, FileWithoutTopicsOrNoFileIsReported) {
   writeHelp("just some words\n");
   viewer.showContents();

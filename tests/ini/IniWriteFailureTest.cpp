@@ -19,7 +19,7 @@ using Entries = std::vector<std::string>;
 const std::string kOldBytes = "; keep\r\n[Main]\r\nCOMPort=COM3\r\nBaudrate=9600";
 
 enum class Step {
-  ReadOld, WriteAccess, CreateTemporary, OpenForWriting, ChangeOwner, Reserve, Write,
+  ReadOld, ReadMidway, WriteAccess, CreateTemporary, OpenForWriting, ChangeOwner, Reserve, Write,
   PartialWrite, ChangeMode, Truncate, Sync, Close, Rename
 };
 
@@ -39,6 +39,13 @@ public:
     const int fd = TIniFileSystem::Open(path, flags, mode);
     if (creating && fd >= 0) temporaryFiles.push_back(path);
     return fd;
+  }
+  // The first read gives half of what was asked for, the next one fails.
+  ssize_t Read(int fd, char* buffer, size_t size) override {
+    if (step_ != Step::ReadMidway) return TIniFileSystem::Read(fd, buffer, size);
+    if (readSome_) return fail();
+    readSome_ = true;
+    return TIniFileSystem::Read(fd, buffer, size / 2);
   }
   ssize_t Write(int fd, const char* data, size_t size) override {
     if (step_ == Step::Write) return fail();
@@ -81,6 +88,7 @@ private:
 
   Step step_;
   int error_;
+  bool readSome_ = false;
   bool wroteSome_ = false;
 };
 
@@ -131,6 +139,7 @@ TEST_P(IniWriteFailureTest, OldFileStaysByteIdenticalAndNothingIsLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, IniWriteFailureTest,
     testing::Values(FailureCase{"OldFileUnreadable", Step::ReadOld, EIO, false},
+                    FailureCase{"ReadFailsMidway", Step::ReadMidway, EIO, false},
                     FailureCase{"FileReadOnly", Step::WriteAccess, EACCES, false},
                     FailureCase{"TemporaryNotCreated", Step::CreateTemporary, EACCES, false},
                     FailureCase{"ReadOnlyFileSystem", Step::CreateTemporary, EROFS, false},
@@ -142,12 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"RenameFails", Step::Rename, EACCES, true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// A second hard link makes the save rewrite the file in place.
+// A second hard link makes the save rewrite the file in place. The new
+// content is shorter than the old, and differs from it in its first half.
+const std::string kLongOldBytes = "[Main]\r\nCOMPort=/dev/ttyUSB0\r\nBaudrate=9600\r\n";
+const std::string kShortNewBytes = "[Main]\r\nCOMPort=COM5\r\nBaudrate=9600\r\n";
+
 struct InPlaceFailureCase {
   const char* name;
   Step step;
   int error;
-  bool untouched;  // the failure comes before the first byte is written
+  std::string expected;  // the file's bytes once the save has failed
 };
 
 void PrintTo(const InPlaceFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -161,34 +174,48 @@ TEST_P(IniInPlaceFailureTest, GivesTheErrorAndKeepsBothLinks) {
   const InPlaceFailureCase& c = GetParam();
   const std::string path = folder_.PathOf("Tessik.INI");
   const std::string otherName = folder_.PathOf("Other.INI");
-  TTempFolder::WriteBytes(path, kOldBytes);
+  TTempFolder::WriteBytes(path, kLongOldBytes);
   ASSERT_EQ(link(path.c_str(), otherName.c_str()), 0);
   auto fileSystem = std::make_shared<TFailingFileSystem>(c.step, c.error);
   TIniFile ini(path, fileSystem);
 
   expectWriteError(ini, "COMPort");
 
-  if (c.untouched) {
-    EXPECT_EQ(TTempFolder::ReadBytes(path), kOldBytes);
-  }
-  EXPECT_EQ(TTempFolder::ReadBytes(otherName), TTempFolder::ReadBytes(path));
+  EXPECT_EQ(TTempFolder::ReadBytes(path), c.expected);
+  EXPECT_EQ(TTempFolder::ReadBytes(otherName), c.expected);
   EXPECT_EQ(folder_.Entries(), (Entries{"Other.INI", "Tessik.INI"}));
   EXPECT_TRUE(fileSystem->temporaryFiles.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, IniInPlaceFailureTest,
-    testing::Values(InPlaceFailureCase{"OpenFails", Step::OpenForWriting, EACCES, true},
-                    InPlaceFailureCase{"DiskFull", Step::Reserve, ENOSPC, true},
-                    InPlaceFailureCase{"QuotaFull", Step::Reserve, EDQUOT, true},
-                    InPlaceFailureCase{"WriteFails", Step::Write, EIO, true},
-                    InPlaceFailureCase{"WriteFailsMidway", Step::PartialWrite, EIO, false},
-                    InPlaceFailureCase{"TruncateFails", Step::Truncate, EIO, false},
-                    InPlaceFailureCase{"SyncFails", Step::Sync, EIO, false},
-                    InPlaceFailureCase{"CloseFails", Step::Close, EIO, false}),
+    testing::Values(
+        // Before the first byte: the old content stays.
+        InPlaceFailureCase{"OpenFails", Step::OpenForWriting, EACCES, kLongOldBytes},
+        InPlaceFailureCase{"DiskFull", Step::Reserve, ENOSPC, kLongOldBytes},
+        InPlaceFailureCase{"QuotaFull", Step::Reserve, EDQUOT, kLongOldBytes},
+        InPlaceFailureCase{"WriteFails", Step::Write, EIO, kLongOldBytes},
+        // Half the new bytes, over the start of the old ones; no truncation.
+        InPlaceFailureCase{"WriteFailsMidway", Step::PartialWrite, EIO,
+                           "[Main]\r\nCOMPort=COev/ttyUSB0\r\nBaudrate=9600\r\n"},
+        // All new bytes, then the old file's last eight.
+        InPlaceFailureCase{"TruncateFails", Step::Truncate, EIO, kShortNewBytes + "e=9600\r\n"},
+        // Written and cut to length; only the report fails.
+        InPlaceFailureCase{"SyncFails", Step::Sync, EIO, kShortNewBytes},
+        InPlaceFailureCase{"CloseFails", Step::Close, EIO, kShortNewBytes}),
     [](const testing::TestParamInfo<InPlaceFailureCase>& info) {
       return std::string(info.param.name);
     });
+
+TEST(IniInPlaceTest, ShorterContentShortensTheFile) {
+  TTempFolder folder;
+  const std::string path = folder.PathOf("Tessik.INI");
+  TTempFolder::WriteBytes(path, "[Main]\nCOMPort=/dev/ttyUSB0\nBaudrate=9600\n");
+  ASSERT_EQ(link(path.c_str(), folder.PathOf("Other.INI").c_str()), 0);
+  TIniFile(path).WriteString("Main", "COMPort", "COM1");
+  EXPECT_EQ(TTempFolder::ReadBytes(folder.PathOf("Other.INI")),
+            "[Main]\nCOMPort=COM1\nBaudrate=9600\n");
+}
 
 TEST(IniInPlaceTest, FileSystemWithoutReserveIsStillWritten) {
   TTempFolder folder;

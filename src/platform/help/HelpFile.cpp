@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringView>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +58,13 @@ QString joinBody(const QStringList& lines) {
   return lines.mid(first, last - first).join(QLatin1Char('\n'));
 }
 
+// Only a file that is not there is missing; one the user may not reach (a
+// folder without search permission) is there all the same.
+int statErrorOf(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 HelpFile HelpFile::parse(const QString& text) {
@@ -102,8 +112,12 @@ HelpFile HelpFile::parse(const QString& text) {
 HelpFile HelpFile::read(const QString& path) {
   HelpFile file;
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists()) {
+  const int statError = path.isEmpty() ? ENOENT : statErrorOf(path);
+  if (statError == ENOENT || statError == ENOTDIR) {
     file.status_ = Status::Missing;
+  } else if (statError != 0) {
+    file.status_ = Status::Unreadable;
+    file.readError_ = QString::fromLocal8Bit(std::strerror(statError));
   } else if (info.isDir()) {
     file.status_ = Status::Unreadable;
     file.readError_ = QStringLiteral("it is a folder");

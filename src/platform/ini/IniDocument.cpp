@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -47,9 +49,17 @@ std::string_view withoutQuotes(std::string_view value) {
 
 }  // namespace
 
-TIniDocument::TIniDocument(std::string text) : text_(std::move(text)) { SplitLines(); }
+// Editors on Windows may start a UTF-8 file with a byte-order mark; it is no
+// part of the first line, but is written back as it was.
+TIniDocument::TIniDocument(std::string text) : text_(std::move(text)) {
+  if (text_.starts_with(kByteOrderMark)) {
+    byteOrderMark_ = kByteOrderMark;
+    text_.erase(0, kByteOrderMark.size());
+  }
+  SplitLines();
+}
 
-const std::string& TIniDocument::Text() const { return text_; }
+std::string TIniDocument::Text() const { return byteOrderMark_ + text_; }
 
 std::optional<std::string> TIniDocument::FindValue(const std::string& section,
                                                    const std::string& key) const {

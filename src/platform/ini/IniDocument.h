@@ -21,7 +21,8 @@ public:
   // non-blank line of its section, or appends the section with the key.
   void SetValue(const std::string& section, const std::string& key, const std::string& value);
 
-  const std::string& Text() const;
+  // The edited bytes, with a leading UTF-8 byte-order mark kept.
+  std::string Text() const;
 
 private:
   struct TLine {
@@ -42,6 +43,7 @@ private:
   std::string LineEnding() const;
   void InsertAfterLine(size_t line, const std::string& lines);
 
-  std::string text_;
+  std::string byteOrderMark_;  // empty, or the mark the file began with
+  std::string text_;           // the bytes after it
   std::vector<TLine> lines_;
 };
