@@ -40,10 +40,10 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
       options.config.faults.noAdapter = true;
     } else if (arg == "--quiet") {
       options.quiet = true;
-    } else if (arg == "--lose") {
-      if (!count(options.config.faults.loseBytes)) return failure("--lose needs a byte count");
-    } else if (arg == "--add") {
-      if (!count(options.config.faults.addBytes)) return failure("--add needs a byte count");
+    } else if (arg == "--lose" || arg == "--add") {
+      size_t& bytes = arg == "--lose" ? options.config.faults.loseBytes : options.config.faults.addBytes;
+      if (!count(bytes) || bytes > kMaxBurstFaultBytes)
+        return failure(arg + " needs a byte count from 0 to " + std::to_string(kMaxBurstFaultBytes));
     } else if (arg == "--vanish-after") {
       size_t bytes = 0;
       if (!count(bytes)) return failure("--vanish-after needs a byte count");
@@ -69,7 +69,7 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
 std::string simulatorUsage() {
   return "Usage: tessik-sim [OPTION]... [ROMCODE]...\n"
          "Simulates a passive 1-Wire adapter with its bus behind a pseudo-terminal.\n"
-         "Prints the terminal's path, then answers until SIGINT or SIGTERM.\n"
+         "Prints the terminal's path, then answers until SIGINT, SIGTERM or SIGHUP.\n"
          "\n"
          "ROMCODE: 7 hex bytes (CRC appended) or 8 (taken as they are), e.g.\n"
          "  28EE94F7271601  or  01:AA:BB:CC:DD:EE:FF:2F  or  \"28 EE 94 F7 27 16 01\"\n"
@@ -80,7 +80,8 @@ std::string simulatorUsage() {
          "  --no-adapter        nothing ever comes back\n"
          "  --lose N            drop the first N echo bytes of each burst\n"
          "  --add N             send N extra 0xFF bytes before the echo of each burst\n"
-         "                      (a burst: bytes arriving after 20 ms or more of silence)\n"
+         "                      (a burst: bytes arriving after 20 ms or more of silence;\n"
+         "                      N at most 4096 for both)\n"
          "  --vanish-after N    hang up the terminal after answering N received bytes\n"
          "  --log FILE          log each chunk to FILE instead of stderr\n"
          "  --quiet             no log\n"

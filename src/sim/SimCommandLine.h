@@ -7,6 +7,9 @@
 
 #include "SimulatorConfig.h"
 
+// Far beyond any real adapter's fault, small enough to allocate.
+constexpr size_t kMaxBurstFaultBytes = 4096;
+
 struct SimulatorOptions {
   SimulatorConfig config;  // config.log is left for the caller to set
   std::string logFile;  // empty: log to stderr

@@ -39,14 +39,34 @@ TEST(SimCommandLine, NoDeviceLeavesTheBusEmpty) {
 }
 
 TEST(SimCommandLine, RejectsBadInput) {
-  const std::vector<std::vector<std::string>> bad{
-      {"--lose"}, {"--lose", "x"}, {"--add", "-1"}, {"--vanish-after", "3k"}, {"--link"},
-      {"--frobnicate"}, {"28EE94"}, {"--no-device", "28EE94F7271601"}};
-  for (const auto& args : bad) {
-    const auto parsed = parseSimulatorArguments(args);
-    EXPECT_FALSE(parsed.options) << args[0];
-    EXPECT_FALSE(parsed.error.empty()) << args[0];
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // a part of the message that says what is wrong
+  } cases[] = {
+      {{"--lose"}, "--lose needs a byte count"},
+      {{"--lose", "x"}, "--lose needs a byte count"},
+      {{"--add", "-1"}, "--add needs a byte count"},
+      {{"--add", "4097"}, "from 0 to 4096"},
+      {{"--add", "100000000000000"}, "from 0 to 4096"},
+      {{"--lose", "4097"}, "from 0 to 4096"},
+      {{"--vanish-after", "3k"}, "--vanish-after needs a byte count"},
+      {{"--link"}, "--link needs a path"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"28EE94"}, "not a ROM code"},
+      {{"--no-device", "28EE94F7271601"}, "--no-device cannot be given with ROM codes"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseSimulatorArguments(c.args);
+    EXPECT_FALSE(parsed.options) << c.args.back();
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.args.back() << ": " << parsed.error;
   }
+}
+
+TEST(SimCommandLine, AcceptsTheLargestBurstFaults) {
+  const auto parsed = parseSimulatorArguments({"--lose", "4096", "--add", "4096"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->config.faults.loseBytes, 4096u);
+  EXPECT_EQ(parsed.options->config.faults.addBytes, 4096u);
 }
 
 TEST(SimCommandLine, HelpIsRecognised) {
