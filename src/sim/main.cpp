@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   SimulatorOptions options = *parsed.options;
+  options.config.keepRecords = false;  // nobody reads them here; they would grow for hours
   if (options.help) {
     std::cout << simulatorUsage();
     return 0;
