@@ -63,6 +63,7 @@ void AdapterSimulator::start() {
   {
     std::lock_guard lock(mutex_);
     responder_ = std::make_unique<ChunkResponder>(config_.devices, config_.faults, config_.burstGap);
+    responder_->setTouching(config_.touching, now());
     devicesChanged_ = faultsChanged_ = false;
     running_ = true;
     vanished_ = false;
@@ -214,8 +215,12 @@ void AdapterSimulator::run() {
   }
 }
 
+ChunkResponder::Clock::time_point AdapterSimulator::now() const {
+  return config_.clock ? config_.clock() : ChunkResponder::Clock::now();
+}
+
 void AdapterSimulator::handleChunk(const uint8_t* data, size_t size) {
-  const auto arrival = ChunkResponder::Clock::now();
+  const auto arrival = now();
   const UartFrame frame = readTtyFrame(masterFd_).value_or(UartFrame{});
   {
     std::lock_guard lock(mutex_);
@@ -232,7 +237,7 @@ void AdapterSimulator::handleChunk(const uint8_t* data, size_t size) {
   if (response.vanish) vanish();
   {
     std::lock_guard lock(mutex_);
-    records_.push_back(std::move(record));
+    if (config_.keepRecords) records_.push_back(std::move(record));
   }
   recordsChanged_.notify_all();
 }

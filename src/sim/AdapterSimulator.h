@@ -43,7 +43,8 @@ class AdapterSimulator {
   // Waits until at least `count` records exist; false on timeout.
   bool waitForRecords(size_t count, std::chrono::milliseconds timeout) const;
 
-  // Take effect from the next chunk; may be called while running.
+  // Take effect from the next chunk; may be called while running. Devices that stay keep
+  // their state (a search in progress carries on), new ones wait for a reset.
   void setDevices(const std::vector<RomCode>& devices);
   void setFaults(const FaultModes& faults);
 
@@ -53,6 +54,7 @@ class AdapterSimulator {
   void removeLink();
   void closeTerminal();
   void run();
+  std::chrono::steady_clock::time_point now() const;
   void handleChunk(const uint8_t* data, size_t size);
   void sendEcho(std::vector<uint8_t>& echo);
   void vanish();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -101,7 +102,17 @@ class DevicePulls {
 }  // namespace
 
 BusLine::BusLine(const std::vector<RomCode>& devices) {
-  for (const RomCode& code : devices) devices_.emplace_back(code);
+  for (const RomCode& code : devices) attach(code);
+}
+
+void BusLine::attach(const RomCode& code) { devices_.emplace_back(code); }
+
+bool BusLine::detach(const RomCode& code) {
+  const auto last = std::find_if(devices_.rbegin(), devices_.rend(),
+                                 [&](const RomDevice& device) { return device.code() == code; });
+  if (last == devices_.rend()) return false;
+  devices_.erase(std::next(last).base());
+  return true;
 }
 
 uint8_t BusLine::exchange(uint8_t byte, const UartFrame& frame) {

@@ -37,6 +37,12 @@ class BusLine {
 
   explicit BusLine(const std::vector<RomCode>& devices = {});
 
+  // A device put on the bus: freshly powered, it waits for a reset.
+  void attach(const RomCode& code);
+  // Takes the device with this code last attached off the bus; the others keep their
+  // state. False if no device has the code.
+  bool detach(const RomCode& code);
+
   uint8_t exchange(uint8_t byte, const UartFrame& frame);
   std::vector<uint8_t> exchange(std::span<const uint8_t> bytes, const UartFrame& frame);
 

@@ -2,11 +2,47 @@
 
 #include <algorithm>
 
+namespace {
+
+// Removes one element equal to `value`; false if there is none.
+template <typename T>
+bool eraseOne(std::vector<T>& items, const T& value) {
+  const auto at = std::find(items.begin(), items.end(), value);
+  if (at == items.end()) return false;
+  items.erase(at);
+  return true;
+}
+
+}  // namespace
+
 ChunkResponder::ChunkResponder(const std::vector<RomCode>& devices, const FaultModes& faults,
                                Clock::duration burstGap)
-    : bus_(devices), faults_(faults), burstGap_(burstGap) {}
+    : bus_(devices),
+      devices_(devices),
+      faults_(faults),
+      pendingDepartures_(faults.departures),
+      burstGap_(burstGap) {}
 
-void ChunkResponder::setDevices(const std::vector<RomCode>& devices) { bus_ = BusLine(devices); }
+void ChunkResponder::setDevices(const std::vector<RomCode>& devices) {
+  std::vector<RomCode> added = devices;
+  for (const RomCode& code : devices_)
+    if (!eraseOne(added, code)) bus_.detach(code);
+  for (const RomCode& code : added) bus_.attach(code);
+  devices_ = devices;
+}
+
+void ChunkResponder::setFaults(const FaultModes& faults) {
+  faults_ = faults;
+  pendingDepartures_ = faults.departures;
+}
+
+void ChunkResponder::setTouching(const std::vector<TouchingDevice>& touching, Clock::time_point start) {
+  for (const Touch& touch : touching_)
+    if (touch.onBus) bus_.detach(touch.device.code);
+  touching_.clear();
+  for (const TouchingDevice& device : touching) touching_.push_back({device});
+  touchStart_ = start;
+}
 
 ChunkResponse ChunkResponder::respond(std::span<const uint8_t> received, const UartFrame& frame,
                                       Clock::time_point arrival) {
@@ -15,6 +51,7 @@ ChunkResponse ChunkResponder::respond(std::span<const uint8_t> received, const U
     burstAddPending_ = true;
   }
   lastArrival_ = arrival;
+  followTouchSchedules(arrival);
 
   ChunkResponse response;
   size_t answered = received.size();
@@ -26,10 +63,64 @@ ChunkResponse ChunkResponder::respond(std::span<const uint8_t> received, const U
     }
   }
   answeredBytes_ += answered;
-  if (faults_.noAdapter || answered == 0 || frame.rate <= 0) return response;
+  if (faults_.noAdapter || answered == 0 || frame.rate <= 0) {
+    receivedBytes_ += received.size();
+    return response;
+  }
 
-  response.echo = applyBurstFaults(bus_.exchange(received.first(answered), frame));
+  response.echo = applyBurstFaults(exchange(received.first(answered), frame));
+  receivedBytes_ += received.size() - answered;
   return response;
+}
+
+// Checked at every chunk, so a device is on the bus exactly while its schedule says so;
+// a chunk in flight when it changes is answered as the schedule stood at its arrival.
+void ChunkResponder::followTouchSchedules(Clock::time_point arrival) {
+  for (Touch& touch : touching_) {
+    const TouchingDevice::Phase phase = touch.device.phaseAt(arrival - touchStart_);
+    const bool newTouch = phase.onBus && phase.touch != touch.lastTouch;
+    if (touch.onBus && (!phase.onBus || newTouch)) {
+      bus_.detach(touch.device.code);
+      touch.onBus = false;
+    }
+    if (newTouch) {
+      bus_.attach(touch.device.code);
+      touch.onBus = true;
+      touch.lastTouch = phase.touch;
+    }
+  }
+}
+
+// The bus sees the bytes in stretches, a departed device taken off between two of them.
+std::vector<uint8_t> ChunkResponder::exchange(std::span<const uint8_t> bytes, const UartFrame& frame) {
+  std::vector<uint8_t> echo;
+  echo.reserve(bytes.size());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    takeOffDeparted();
+    size_t until = bytes.size();
+    for (const DeviceDeparture& departure : pendingDepartures_)
+      until = std::min(until, done + (departure.afterBytes - receivedBytes_));
+    const std::vector<uint8_t> part = bus_.exchange(bytes.subspan(done, until - done), frame);
+    echo.insert(echo.end(), part.begin(), part.end());
+    receivedBytes_ += until - done;
+    done = until;
+  }
+  return echo;
+}
+
+void ChunkResponder::takeOffDeparted() {
+  std::erase_if(pendingDepartures_, [&](const DeviceDeparture& departure) {
+    if (departure.afterBytes > receivedBytes_) return false;
+    if (bus_.detach(departure.code) && !eraseOne(devices_, departure.code)) {
+      for (Touch& touch : touching_)
+        if (touch.onBus && touch.device.code == departure.code) {
+          touch.onBus = false;
+          break;
+        }
+    }
+    return true;
+  });
 }
 
 std::vector<uint8_t> ChunkResponder::applyBurstFaults(std::vector<uint8_t> echo) {

@@ -1,6 +1,7 @@
 #pragma once
 // The adapter's answer to each chunk of bytes read from the line, faults included.
-// No I/O: the caller passes the frame in force and the arrival time.
+// No I/O: the caller passes the frame in force and the arrival time, which is also the
+// clock the touch schedules follow.
 
 #include <chrono>
 #include <cstdint>
@@ -27,19 +28,37 @@ class ChunkResponder {
   ChunkResponse respond(std::span<const uint8_t> received, const UartFrame& frame,
                         Clock::time_point arrival);
 
-  // Fresh devices (all waiting for a reset); the fault counters keep running.
+  // Devices that stay keep their state, new ones wait for a reset; the fault counters
+  // keep running.
   void setDevices(const std::vector<RomCode>& devices);
-  void setFaults(const FaultModes& faults) { faults_ = faults; }
+  // Arms the departures anew, counted against the bytes received since the start.
+  void setFaults(const FaultModes& faults);
+  // Devices that come and go, their schedules counted from `start`.
+  void setTouching(const std::vector<TouchingDevice>& touching, Clock::time_point start);
 
   const BusLine& bus() const { return bus_; }
 
  private:
+  struct Touch {
+    TouchingDevice device;
+    bool onBus = false;
+    int64_t lastTouch = -1;  // the touch it was last put on the bus for
+  };
+
+  void followTouchSchedules(Clock::time_point arrival);
+  std::vector<uint8_t> exchange(std::span<const uint8_t> bytes, const UartFrame& frame);
+  void takeOffDeparted();
   std::vector<uint8_t> applyBurstFaults(std::vector<uint8_t> echo);
 
   BusLine bus_;
+  std::vector<RomCode> devices_;  // the ones that stay, as last set
+  std::vector<Touch> touching_;
+  Clock::time_point touchStart_{};
   FaultModes faults_;
+  std::vector<DeviceDeparture> pendingDepartures_;
   Clock::duration burstGap_;
   std::optional<Clock::time_point> lastArrival_;
+  size_t receivedBytes_ = 0;  // every byte read, answered or not
   size_t answeredBytes_ = 0;
   size_t burstLost_ = 0;
   bool burstAddPending_ = false;

@@ -3,12 +3,24 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "RomCode.h"
+#include "TouchingDevice.h"
+
+// A device that leaves the bus once `afterBytes` received bytes have been put on it
+// (counted from the start, like vanishAfterBytes): the bytes from there on, even in the
+// same chunk, no longer reach it. The other devices carry on undisturbed.
+struct DeviceDeparture {
+  RomCode code{};
+  size_t afterBytes = 0;
+
+  bool operator==(const DeviceDeparture&) const = default;
+};
 
 // A burst is the bytes that arrive after at least `burstGap` of silence; the first
 // chunk ever starts one.
@@ -19,12 +31,17 @@ struct FaultModes {
   // After this many received bytes have been answered the adapter vanishes (pseudo-terminal
   // hangs up); bytes beyond them are not answered. 0 vanishes on the first byte.
   std::optional<size_t> vanishAfterBytes;
+  std::vector<DeviceDeparture> departures;
 };
 
 struct SimulatorConfig {
-  std::vector<RomCode> devices;  // none: a bare echo
+  std::vector<RomCode> devices;  // none (and none touching): a bare echo
+  std::vector<TouchingDevice> touching;  // their schedules start with start()
   FaultModes faults;
   std::chrono::milliseconds burstGap{20};
+  // Times each chunk's arrival, for bursts and touch schedules; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  bool keepRecords = true;  // records() grows with every chunk; a long-running program says no
   std::string linkPath;  // if set, a symlink to the terminal is placed here
   std::ostream* log = nullptr;  // one line per chunk; not owned, must outlive the simulator
 };

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   SimulatorOptions options = *parsed.options;
+  options.config.keepRecords = false;  // nobody reads them here; they would grow for hours
   if (options.help) {
     std::cout << simulatorUsage();
     return 0;
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  // A closing terminal or a logout sends SIGHUP: end as cleanly, link removed.
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   AdapterSimulator simulator(options.config);

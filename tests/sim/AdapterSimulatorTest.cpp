@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <sstream>
@@ -308,6 +310,26 @@ TEST_F(AdapterSimulatorTest, LogsEachChunkWithRateAndEcho) {
   openPort(B9600);
   write({0xF0});
   EXPECT_NE(log.str().find("rx 9600: F0 | tx: E0\n"), std::string::npos) << log.str();
+}
+
+// The schedule follows the clock the simulator is given, so no test has to sleep through it.
+TEST_F(AdapterSimulatorTest, ATouchingDeviceFollowsTheGivenClock) {
+  const auto origin = std::chrono::steady_clock::now();
+  auto elapsed = std::make_shared<std::atomic<int64_t>>(0);  // ms; shared with the simulator's thread
+  SimulatorConfig config;
+  config.touching = {{kDevice, 1500ms, 2500ms}};
+  config.clock = [origin, elapsed] { return origin + std::chrono::milliseconds(elapsed->load()); };
+  startSimulator(config);
+  openPort(B9600);
+  const struct {
+    int64_t at;
+    uint8_t resetEcho;
+  } resets[] = {{0, 0xE0}, {1600, 0xF0}, {4000, 0xE0}, {5500, 0xF0}};
+  for (const auto& r : resets) {
+    elapsed->store(r.at);
+    write({0xF0});
+    EXPECT_EQ(readBytes(1), Bytes{r.resetEcho}) << "at " << r.at << " ms";
+  }
 }
 
 TEST_F(AdapterSimulatorTest, StopsAndRestartsCleanly) {

@@ -97,4 +97,112 @@ TEST_F(ChunkResponderTest, NewDevicesTakeEffectOnTheNextChunk) {
   EXPECT_EQ(send({0xF0}, 100ms, k9600).echo, Bytes{0xE0});
 }
 
+const RomCode kDs18b20{0x28, 0xEE, 0x94, 0xF7, 0x27, 0x16, 0x01, 0x8D};
+const RomCode kDs1990{0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x2F};
+
+Bytes commandSlots(uint8_t command) {
+  Bytes slots;
+  for (int bit = 0; bit < 8; ++bit) slots.push_back((command >> bit) & 1 ? 0xFF : 0x00);
+  return slots;
+}
+
+// The ROM bits a run of read slots gave, LSB first from `firstBit` on.
+RomCode bitsRead(const Bytes& echo, size_t firstSlot, int firstBit, RomCode code = {}) {
+  for (size_t i = firstSlot; i < echo.size(); ++i) {
+    const int bit = firstBit + static_cast<int>(i - firstSlot);
+    const auto mask = static_cast<uint8_t>(1u << (bit % 8));
+    code[bit / 8] = (echo[i] & 0x02) ? code[bit / 8] | mask : code[bit / 8] & ~mask;
+  }
+  return code;
+}
+
+RomCode wiredAnd(const RomCode& a, const RomCode& b) {
+  RomCode both{};
+  for (size_t i = 0; i < both.size(); ++i) both[i] = a[i] & b[i];
+  return both;
+}
+
+// Two devices answer a read ROM; one leaves after the reset, the command and 32 read slots.
+// The first half of the code is what the line ANDs from both; the rest is the stayer's own.
+TEST_F(ChunkResponderTest, ADeviceLeavingMidReadLeavesTheOthersAnswering) {
+  const Bytes readSlots(64, 0xFE);
+  Bytes firstHalf = commandSlots(0x33);
+  firstHalf.insert(firstHalf.end(), 32, 0xFE);
+  const Bytes secondHalf(32, 0xFE);
+  const RomCode firstHalfMask{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+
+  const struct {
+    const char* name;
+    bool byDeparture;  // else setDevices between two chunks
+  } cases[] = {{"departure within one chunk", true}, {"setDevices between chunks", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultModes modes;
+    if (c.byDeparture) modes.departures = {{kDs1990, 1 + 8 + 32}};
+    make(modes, {kDs18b20, kDs1990});
+    ASSERT_EQ(send({0xF0}, 0ms, k9600).echo.size(), 1u);
+    Bytes echo;
+    if (c.byDeparture) {
+      Bytes all = commandSlots(0x33);
+      all.insert(all.end(), readSlots.begin(), readSlots.end());
+      echo = send(all, 1ms).echo;
+    } else {
+      echo = send(firstHalf, 1ms).echo;
+      responder_->setDevices({kDs18b20});
+      const Bytes rest = send(secondHalf, 1ms).echo;
+      echo.insert(echo.end(), rest.begin(), rest.end());
+    }
+    ASSERT_EQ(echo.size(), 72u);
+    const RomCode read = bitsRead(echo, 8, 0);
+    const RomCode both = wiredAnd(kDs18b20, kDs1990);
+    for (size_t i = 0; i < read.size(); ++i)
+      EXPECT_EQ(read[i], firstHalfMask[i] ? both[i] : kDs18b20[i]) << "byte " << i;
+    EXPECT_EQ(responder_->bus().devices().size(), 1u);
+  }
+}
+
+TEST_F(ChunkResponderTest, ATouchingDeviceIsOnTheBusOnlyWhileItsScheduleSaysSo) {
+  make({});
+  responder_->setTouching({{kDs1990, 1500ms, 2500ms}}, now_);
+  const struct {
+    std::chrono::milliseconds after;  // since the previous chunk
+    uint8_t resetEcho;
+  } resets[] = {
+      {0ms, 0xE0},  // on from the start
+      {1499ms, 0xE0},  // still on
+      {1ms, 0xF0},  // 1.5 s: taken away
+      {2499ms, 0xF0},  // 3999 ms: still off
+      {1ms, 0xE0},  // 4 s: touched again
+      {6000ms, 0xF0},  // 10 s: off (on again from 12 s)
+  };
+  for (const auto& r : resets) {
+    const auto echo = send({0xF0}, r.after, k9600).echo;
+    EXPECT_EQ(echo, Bytes{r.resetEcho}) << "at " << (now_ - ChunkResponder::Clock::time_point{}).count();
+  }
+}
+
+// Leaving mid-read, it stops answering from the next chunk; touched again it is a fresh
+// device that waits for a reset, also when no chunk came while it was away.
+TEST_F(ChunkResponderTest, ATouchingDeviceLeavesMidReadAndComesBackFresh) {
+  Bytes firstHalf = commandSlots(0x33);
+  firstHalf.insert(firstHalf.end(), 32, 0xFE);
+  const Bytes readSlots(32, 0xFE);
+  for (const bool chunkWhileAway : {true, false}) {
+    SCOPED_TRACE(chunkWhileAway ? "a chunk while it is away" : "no chunk while it is away");
+    make({});
+    now_ = {};
+    responder_->setTouching({{kDs18b20, 1500ms, 2500ms}}, now_);
+    send({0xF0}, 1400ms, k9600);
+    const Bytes echo = send(firstHalf, 50ms).echo;
+    ASSERT_EQ(echo.size(), 40u);
+    EXPECT_EQ(bitsRead(echo, 8, 0)[0], kDs18b20[0]) << "on the bus until 1.5 s";
+    if (chunkWhileAway) {
+      EXPECT_EQ(send(readSlots, 50ms).echo, readSlots) << "gone at 1.5 s";
+    }
+    now_ = ChunkResponder::Clock::time_point{} + 4100ms;
+    EXPECT_EQ(send(readSlots, 0ms).echo, readSlots) << "touched again at 4 s, no reset yet";
+    EXPECT_EQ(send({0xF0}, 1ms, k9600).echo, Bytes{0xE0});
+  }
+}
+
 }  // namespace

@@ -18,7 +18,8 @@ TEST(SimCommandLine, DefaultsToOneDevice) {
 TEST(SimCommandLine, ReadsEveryOption) {
   const auto parsed = parseSimulatorArguments({"--link", "/tmp/port", "--no-adapter", "--lose", "2", "--add", "3",
                                                "--vanish-after", "80", "--log", "wire.log", "28EE94F7271601",
-                                               "02:1C:B8:01:00:00:00:A2"});
+                                               "02:1C:B8:01:00:00:00:A2", "--touch", "28EE94F7271601:1500:2500",
+                                               "--touch", "01:AA:BB:CC:DD:EE:FF:00:10:86400000"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const SimulatorOptions& o = *parsed.options;
   EXPECT_EQ(o.config.linkPath, "/tmp/port");
@@ -30,6 +31,19 @@ TEST(SimCommandLine, ReadsEveryOption) {
   ASSERT_EQ(o.config.devices.size(), 2u);
   EXPECT_EQ(o.config.devices[0][7], 0x8D);
   EXPECT_EQ(o.config.devices[1][0], 0x02);
+  using std::chrono::milliseconds;
+  const std::vector<TouchingDevice> touching{
+      {{0x28, 0xEE, 0x94, 0xF7, 0x27, 0x16, 0x01, 0x8D}, milliseconds(1500), milliseconds(2500)},
+      {{0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}, milliseconds(10), milliseconds(86400000)}};
+  EXPECT_EQ(o.config.touching, touching);
+}
+
+TEST(SimCommandLine, TouchingDevicesAloneAreTheBus) {
+  const auto parsed = parseSimulatorArguments({"--touch", "28 EE 94 F7 27 16 01:1500:2500"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_TRUE(parsed.options->config.devices.empty()) << "no default device beside it";
+  ASSERT_EQ(parsed.options->config.touching.size(), 1u);
+  EXPECT_EQ(parsed.options->config.touching[0].code[7], 0x8D);
 }
 
 TEST(SimCommandLine, NoDeviceLeavesTheBusEmpty) {
@@ -39,14 +53,42 @@ TEST(SimCommandLine, NoDeviceLeavesTheBusEmpty) {
 }
 
 TEST(SimCommandLine, RejectsBadInput) {
-  const std::vector<std::vector<std::string>> bad{
-      {"--lose"}, {"--lose", "x"}, {"--add", "-1"}, {"--vanish-after", "3k"}, {"--link"},
-      {"--frobnicate"}, {"28EE94"}, {"--no-device", "28EE94F7271601"}};
-  for (const auto& args : bad) {
-    const auto parsed = parseSimulatorArguments(args);
-    EXPECT_FALSE(parsed.options) << args[0];
-    EXPECT_FALSE(parsed.error.empty()) << args[0];
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // a part of the message that says what is wrong
+  } cases[] = {
+      {{"--lose"}, "--lose needs a byte count"},
+      {{"--lose", "x"}, "--lose needs a byte count"},
+      {{"--add", "-1"}, "--add needs a byte count"},
+      {{"--add", "4097"}, "from 0 to 4096"},
+      {{"--add", "100000000000000"}, "from 0 to 4096"},
+      {{"--lose", "4097"}, "from 0 to 4096"},
+      {{"--vanish-after", "3k"}, "--vanish-after needs a byte count"},
+      {{"--link"}, "--link needs a path"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"28EE94"}, "not a ROM code"},
+      {{"--no-device", "28EE94F7271601"}, "--no-device cannot be given with ROM codes"},
+      {{"--touch"}, "--touch needs ROMCODE:ON:OFF"},
+      {{"--touch", "28EE94F7271601"}, "--touch needs ROMCODE:ON:OFF"},
+      {{"--touch", "28EE94F7271601:1500"}, "--touch needs ROMCODE:ON:OFF"},
+      {{"--touch", "28EE94:1500:2500"}, "--touch needs ROMCODE:ON:OFF"},
+      {{"--touch", "28EE94F7271601:0:2500"}, "from 1 to 86400000"},
+      {{"--touch", "28EE94F7271601:1500:86400001"}, "from 1 to 86400000"},
+      {{"--touch", "28EE94F7271601:1.5:2500"}, "from 1 to 86400000"},
+      {{"--touch", "28EE94F7271601:1500:2500", "--no-device"}, "--no-device cannot be given"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseSimulatorArguments(c.args);
+    EXPECT_FALSE(parsed.options) << c.args.back();
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.args.back() << ": " << parsed.error;
   }
+}
+
+TEST(SimCommandLine, AcceptsTheLargestBurstFaults) {
+  const auto parsed = parseSimulatorArguments({"--lose", "4096", "--add", "4096"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->config.faults.loseBytes, 4096u);
+  EXPECT_EQ(parsed.options->config.faults.addBytes, 4096u);
 }
 
 TEST(SimCommandLine, HelpIsRecognised) {
