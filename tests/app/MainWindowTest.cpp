@@ -1,13 +1,16 @@
 // The main window offscreen: start-up, status line, settings file, closing.
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "AppFixture.h"
 #include "PseudoTerminal.h"
+#include "QtMessagePresenter.h"
 #include "TStatusBar.h"
 
 namespace {
@@ -21,9 +24,7 @@ TEST_F(MainWindow, CreationSetsTheSettingsPathButReadsNothingUntilShown) {
   TForm1 fresh(state, application, std::make_unique<TComPort>(
                                        std::make_unique<FakeSerialDevice>(device),
                                        std::make_shared<ListedPorts>()));
-  const std::filesystem::path expected =
-      std::filesystem::path(runningExecutablePath()).parent_path() / "Tessik.INI";
-  EXPECT_EQ(fresh.IniPath, expected.string());
+  EXPECT_EQ(fresh.IniPath, TESSIK_TEST_FOLDER "/Tessik.INI");  // beside this test program
   EXPECT_EQ(panel(fresh, 0), " COM1 9600 8 None 1");
   EXPECT_EQ(panel(fresh, 1), "COM Ports: ");
   EXPECT_FALSE(device->open);
@@ -111,7 +112,7 @@ TEST_F(MainWindow, SettingsFileCases) {
       {"[Main]\nCOMPort=COM4\nBaudrate=$1C200\n", " COM4 115200 8 None 1", "",
        "[Main]\nCOMPort=COM4\nBaudrate=115200\n"},
       {"[Main]\nCOMPort=COM5\nBaudrate=fast\n", " COM1 9600 8 None 1",
-       "'fast' is not a valid integer value.", "[Main]\nCOMPort=COM5\nBaudrate=0\n"},
+       "'fast' is not a valid integer value.", "[Main]\nCOMPort=COM5\nBaudrate=fast\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -139,6 +140,35 @@ TEST_F(MainWindow, ABadRateLeavesThePortUnopenedAndShowsTheStandardErrorBox) {
   EXPECT_EQ(messages->shown[0].flags, unsigned(MB_OK | MB_ICONERROR));
   EXPECT_FALSE(device->open);
   EXPECT_TRUE(form->isVisible());
+}
+
+// A signal closes the window from inside the start-up box's own loop; the
+// box goes with the window, and the program's loop does not start.
+TEST_F(MainWindow, AWindowClosedUnderAStartUpBoxEndsTheProgram) {
+  application.SetMessagePresenter(std::make_unique<QtMessagePresenter>());
+  messages = nullptr;
+  writeSettings("[Main]\nCOMPort=COM5\nBaudrate=fast\n");
+  createOnFakeDevice();
+  bool boxWasUp = false;
+  QTimer::singleShot(0, [&] {
+    boxWasUp = QApplication::activeModalWidget() != nullptr;
+    form->close();
+  });
+  // Failure only: a box left up is closed, a loop that runs on is ended.
+  QTimer deadline;
+  QObject::connect(&deadline, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    else QCoreApplication::exit(99);
+  });
+  deadline.start(15000);
+  QElapsedTimer shown;
+  shown.start();
+  showWindow();
+  EXPECT_LT(shown.elapsed(), 15000) << "the box stayed up";
+  EXPECT_TRUE(boxWasUp);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(application.Run(), 0);
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM5\nBaudrate=fast\n");
 }
 
 TEST_F(MainWindow, AnUnreadablePortListLoadsNothingAndClosingWritesNothing) {
