@@ -90,7 +90,7 @@ TEST_P(ProgramOnSignal, ClosesTheWindowTheNormalWay) {
   EXPECT_TRUE(fs::exists(lockFile())) << "no lock file while the port is open";
   std::this_thread::sleep_for(200ms);  // idle
 
-  for (int signalNumber : GetParam()) ASSERT_EQ(kill(running->pid(), signalNumber), 0);
+  for (int signalNumber : GetParam()) ASSERT_TRUE(running->signal(signalNumber));
   const std::optional<int> status = running->waitForEnd(30s);
   ASSERT_TRUE(status.has_value()) << "still running";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);

@@ -61,6 +61,8 @@ protected:
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+  // To the child only while it runs: a pid of -1 would reach every process.
+  bool signalChild(int signalNumber) const { return pid > 0 && kill(pid, signalNumber) == 0; }
   // No failure can be seen as soon as it happens: a short look is enough,
   // since a child wrongly ended ends at once.
   bool endsWithin(std::chrono::milliseconds timeout) {
@@ -81,15 +83,15 @@ protected:
 // the first asked for. Only a signal once the close has had its time ends it.
 TEST_F(StuckCloser, ASignalAfterTheYoungCloseEndsItOneDuringItDoesNot) {
   ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(signalChild(SIGTERM));
   ASSERT_EQ(readByte(ready[0]), 'c');  // the first one became a close request
   const auto closeAsked = std::chrono::steady_clock::now();
-  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  ASSERT_TRUE(signalChild(SIGHUP));
   EXPECT_FALSE(endsWithin(500ms)) << "a signal right after the first ended the program";
   EXPECT_EQ(readByte(ready[0], 100ms), '\0') << "asked to close twice";
 
   std::this_thread::sleep_until(closeAsked + 2500ms);
-  ASSERT_EQ(kill(pid, SIGINT), 0);
+  ASSERT_TRUE(signalChild(SIGINT));
   ASSERT_TRUE(endsWithin(30s)) << "the late signal was swallowed";
   ASSERT_TRUE(WIFSIGNALED(lastStatus));
   EXPECT_EQ(WTERMSIG(lastStatus), SIGINT);
@@ -97,13 +99,13 @@ TEST_F(StuckCloser, ASignalAfterTheYoungCloseEndsItOneDuringItDoesNot) {
 
 TEST_F(StuckCloser, ASignalIgnoredAtStartStaysIgnored) {
   ASSERT_NO_FATAL_FAILURE(start(SIGHUP));
-  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  ASSERT_TRUE(signalChild(SIGHUP));
   EXPECT_EQ(readByte(ready[0], 500ms), '\0') << "an ignored signal asked to close";
   EXPECT_FALSE(endsWithin(100ms));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(signalChild(SIGTERM));
   EXPECT_EQ(readByte(ready[0]), 'c');
   std::this_thread::sleep_for(2500ms);  // past the young close: SIGHUP still finds it ignored
-  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  ASSERT_TRUE(signalChild(SIGHUP));
   EXPECT_FALSE(endsWithin(500ms)) << "SIGHUP was armed again";
 }
 

@@ -166,7 +166,7 @@ TEST_F(InstalledCopy, WithoutArgumentsTheProgramStartsAndOpensThePort) {
   close(terminal);
   EXPECT_TRUE(raw);
   // SIGTERM closes the window the normal way, so the port's lock file goes too.
-  kill(process.pid(), SIGTERM);
+  ASSERT_TRUE(process.signal(SIGTERM)) << "the program ended by itself";
   const std::optional<int> status = process.waitForEnd(std::chrono::seconds(30));
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << process.err();

@@ -90,7 +90,7 @@ SandboxedProgram::SandboxedProgram(const ProgramLaunch& launch) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       _exit(kNoSandbox);
@@ -121,6 +121,10 @@ SandboxedProgram::~SandboxedProgram() {
   }
   ::close(outFd_);
   ::close(errFd_);
+}
+
+bool SandboxedProgram::signal(int signalNumber) const {
+  return pid_ > 0 && kill(pid_, signalNumber) == 0;
 }
 
 bool SandboxedProgram::running() {

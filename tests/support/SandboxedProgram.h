@@ -28,6 +28,9 @@ public:
   SandboxedProgram& operator=(const SandboxedProgram&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Sends a signal while the program runs; false once it has been waited for
+  // (never a pid of -1 or 0, which would reach other processes).
+  bool signal(int signalNumber) const;
   bool running();
   // The wait status, or nothing while it still runs after `timeout`.
   std::optional<int> waitForEnd(std::chrono::milliseconds timeout);
