@@ -98,9 +98,12 @@ void TForm1::createControls() {
   setCentralWidget(client);
 
   StatusBar1 = placed(new TStatusBar(client), 0, 110, 486, 20);
-  StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115});
-  StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250});
-  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter, QStringLiteral("http://") + kWebHost});
+  StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115, Qt::AlignLeft, {},
+                        QStringLiteral("Port settings")});
+  StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250, Qt::AlignLeft, {},
+                        QStringLiteral("COM ports")});
+  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter, QStringLiteral("http://") + kWebHost,
+                        QStringLiteral("Web site")});
   StatusBar1->SetClickableSpan(kLinkLeft, kLinkRight);
 
   GroupBox2 = placed(new QGroupBox(QStringLiteral(" DTR / CTS "), client), 4, 5, 90, 95);

@@ -1,7 +1,10 @@
 // The main window offscreen: start-up, status line, settings file, closing.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -62,6 +65,47 @@ TEST_F(MainWindow, DesignedLayout) {
   EXPECT_EQ(form->SetCom1->menuAction()->property("helpContext").toInt(), 1200);
   EXPECT_EQ(form->Communication1->property("helpContext").toInt(), 1240);
   EXPECT_TRUE(form->N1->isSeparator());
+}
+
+QString accessibleName(QObject* control) {
+  return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+}
+
+// A screen reader names each control, the edit boxes and the panels included.
+TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
+  createOnFakeDevice({"ttyS0"});
+  showWindow();
+  const std::pair<QWidget*, QString> named[] = {
+      {form->Edit1, "Received"},       {form->Edit2, "ROM code"},
+      {form->CB_DTR, "DTR (pin4)"},    {form->CB_RTS, "RTS (pin7)"},
+      {form->Button3, "Send $33"},     {form->SendReset, "Reset/Detect"},
+  };
+  for (const auto& [control, name] : named) EXPECT_EQ(accessibleName(control), name);
+  for (QGroupBox* group : {form->GroupBox1, form->GroupBox2, form->GroupBox3})
+    EXPECT_FALSE(accessibleName(group).trimmed().isEmpty()) << group->title().toStdString();
+  EXPECT_EQ(form->Label6->buddy(), form->Edit1);
+  EXPECT_EQ(form->Edit1->text(), "??");  // captions and texts stay
+  EXPECT_EQ(form->Label6->text(), "Received:");
+
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->StatusBar1);
+  EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+  ASSERT_EQ(bar->childCount(), 3);
+  const std::pair<QString, QString> panels[] = {
+      {"Port settings", "COM1 9600 8 None 1"},
+      {"COM ports", "COM Ports:  ttyS0"},
+      {"Web site", QString(TESSIK_WEB_HOST)},
+  };
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* panel = bar->child(i);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), panels[i].first);
+    EXPECT_EQ(panel->text(QAccessible::Value), panels[i].second);
+    EXPECT_EQ(panel->parent(), bar);
+    EXPECT_EQ(bar->indexOfChild(panel), i);
+  }
+  EXPECT_EQ(bar->child(0)->text(QAccessible::Description), "COM1 9600 8 None 1\nopen");
+  const QPoint inWebPanel = form->StatusBar1->mapToGlobal(QPoint(400, 10));
+  EXPECT_EQ(bar->childAt(inWebPanel.x(), inWebPanel.y()), bar->child(2));
 }
 
 TEST_F(MainWindow, WithoutSettingsFileOpensCom1At9600AndCreatesTheFileOnClose) {
