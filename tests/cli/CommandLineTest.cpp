@@ -150,12 +150,15 @@ TEST_F(InstalledCopy, WithoutArgumentsTheProgramStartsAndOpensThePort) {
   cooked.c_iflag |= ICRNL;
   cfsetspeed(&cooked, B38400);
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &cooked), 0);
-
-  SandboxedProgram process({program(), {}, {"QT_QPA_PLATFORM=offscreen"}, lockFolder()});
   const auto isRaw = [](const termios& settings) {
     return !(settings.c_lflag & (ICANON | ECHO | ISIG)) && !(settings.c_oflag & OPOST) &&
            !(settings.c_iflag & ICRNL) && cfgetospeed(&settings) == B9600;
   };
+  termios before{};
+  tcgetattr(terminal, &before);
+  ASSERT_FALSE(isRaw(before)) << "the terminal did not take the cooked settings";
+
+  SandboxedProgram process({program(), {}, {"QT_QPA_PLATFORM=offscreen"}, lockFolder()});
   bool raw = false;
   for (int i = 0; i < 600 && !raw && process.running(); ++i) {
     termios settings{};
