@@ -98,9 +98,12 @@ void TForm1::createControls() {
   setCentralWidget(client);
 
   StatusBar1 = placed(new TStatusBar(client), 0, 110, 486, 20);
-  StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115});
-  StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250});
-  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter, QStringLiteral("http://") + kWebHost});
+  StatusBar1->AddPanel({QStringLiteral(" COM1 9600 8 None 1"), 115, Qt::AlignLeft, {},
+                        QStringLiteral("Port settings")});
+  StatusBar1->AddPanel({QStringLiteral("COM Ports: "), 250, Qt::AlignLeft, {},
+                        QStringLiteral("COM ports")});
+  StatusBar1->AddPanel({kWebHost, 80, Qt::AlignHCenter, QStringLiteral("http://") + kWebHost,
+                        QStringLiteral("Web site")});
   StatusBar1->SetClickableSpan(kLinkLeft, kLinkRight);
 
   GroupBox2 = placed(new QGroupBox(QStringLiteral(" DTR / CTS "), client), 4, 5, 90, 95);
@@ -111,10 +114,13 @@ void TForm1::createControls() {
   Button3 = placed(new QPushButton(QStringLiteral("Send $33"), GroupBox3), 80, 56, 75, 25);
   Edit2 = placed(new QLineEdit(GroupBox3), 10, 21, 223, 21);
   Edit2->setContextMenuPolicy(Qt::CustomContextMenu);
+  Edit2->setAccessibleName(QStringLiteral("ROM code"));
 
   GroupBox1 = placed(new QGroupBox(QStringLiteral(" Reset "), client), 102, 4, 121, 95);
   Label6 = placed(new QLabel(QStringLiteral("Received:"), GroupBox1), 9, 24, 49, 13);
   Edit1 = placed(new QLineEdit(QStringLiteral("??"), GroupBox1), 67, 20, 36, 21);
+  Edit1->setAccessibleName(QStringLiteral("Received"));
+  Label6->setBuddy(Edit1);
   SendReset = placed(new QPushButton(QStringLiteral("Reset/Detect"), GroupBox1), 12, 56, 97, 25);
 
   setTabOrder(CB_DTR, CB_RTS);
@@ -232,6 +238,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   application_.Guard([this] { FormCloseQuery(); });
   closed_ = true;
   event->accept();
+  application_.Terminate();
 }
 
 void TForm1::FormCloseQuery() {
@@ -259,19 +266,20 @@ void TForm1::ShowPortList() {
 }
 
 void TForm1::LoadSettings() {
-  settingsKnown_ = true;  // from here on, closing writes the settings back
   const TIniFile ini(IniPath);
   state_.PortName = ini.ReadString(kSection, "COMPort", "COM1");
+  portNameKnown_ = true;
   state_.BaudRateValue = StrToInt(ini.ReadString(kSection, "Baudrate", "9600"));
+  rateKnown_ = true;
   ApplyPortSettings();
 }
 
-// Never loaded (port list failed, never shown): nothing to write back.
+// A key whose value was never read (port list failed, never shown, a text in
+// "Baudrate") keeps what the file says.
 void TForm1::SaveSettings() {
-  if (!settingsKnown_) return;
   TIniFile ini(IniPath);
-  ini.WriteString(kSection, "COMPort", state_.PortName);
-  ini.WriteInteger(kSection, "Baudrate", state_.BaudRateValue);
+  if (portNameKnown_) ini.WriteString(kSection, "COMPort", state_.PortName);
+  if (rateKnown_) ini.WriteInteger(kSection, "Baudrate", state_.BaudRateValue);
 }
 
 void TForm1::ApplyPortSettings() {
@@ -303,16 +311,40 @@ void TForm1::UpdateClick() {
 // A port that is closed as the command starts is not opened for the dialog:
 // that is how a user whose configured port is missing picks another one.
 // Either way the port is opened on the settings as they stand afterwards.
+// What the dialog leaves is what the status bar shows and closing saves, also
+// when that port cannot be opened: the component keeps it either way.
 void TForm1::Communication1Click() {
   const AtScopeExit refresh{[this] { ShowPortState(); }};  // also when the reopen fails
   if (ComPort1->Connected()) ComPort1->Close();
   ShowSetupDialog(*ComPort1, this);
+  if (closed_) throw CommandInterrupted{};  // the window closed under the dialog
+  TakeOverPortSettings();
   ComPort1->Open();
-  StatusBar1->SetPanelText(0, StatusText());
-  state_.BaudRateValue = StrToInt(BaudRateToStr(ComPort1->BaudRate()));
-  state_.PortName = ComPort1->Port();
-  settingsKnown_ = true;
   SaveSettings();
+}
+
+// "Custom" runs at the component's custom rate, so that is the rate remembered.
+void TForm1::TakeOverPortSettings() {
+  StatusBar1->SetPanelText(0, StatusText());
+  state_.BaudRateValue = baudRateBitsPerSecond(ComPort1->BaudRate());
+  state_.PortName = ComPort1->Port();
+  portNameKnown_ = rateKnown_ = true;
+}
+
+// A command that ends with an error leaves the rate as it found it, so that
+// Setup and closing see the rate the user chose, not a command's own.
+void TForm1::RestoreRateOnError(const std::function<void()>& steps) {
+  const TBaudRate rateBefore = ComPort1->BaudRate();
+  try {
+    steps();
+  } catch (...) {
+    try {
+      ComPort1->SetBaudRate(rateBefore);  // stored even when applying it fails
+    } catch (const std::exception&) {
+      // the command's own error is the one to report
+    }
+    throw;
+  }
 }
 
 void TForm1::Contents1Click() { application_.HelpCommand(HELP_FINDER, std::string()); }
@@ -346,6 +378,10 @@ QString TForm1::ByteToHex(uint8_t Value) {
 
 // A reset is 0xF0 at 9600 bit/s; a presence pulse changes its echo.
 void TForm1::SendResetClick() {
+  RestoreRateOnError([this] { sendReset(); });
+}
+
+void TForm1::sendReset() {
   ComPort1->ClearBuffer(true, true);
   const TBaudRate rateBefore = ComPort1->BaudRate();
   UpdateClick();
@@ -372,11 +408,13 @@ void TForm1::SendResetClick() {
 }
 
 void TForm1::Button3Click() {
-  ComPort1->SetBaudRate(TBaudRate::br115200);
-  ComPort1->ClearBuffer(true, true);
-  SendCommandAndRead(0x33, 8);
-  ShowRomReading(DecodeRomRead(lastEchoes_));
-  processMessages();
+  RestoreRateOnError([this] {
+    ComPort1->SetBaudRate(TBaudRate::br115200);
+    ComPort1->ClearBuffer(true, true);
+    SendCommandAndRead(0x33, 8);
+    ShowRomReading(DecodeRomRead(lastEchoes_));
+    processMessages();
+  });
 }
 
 // Sends a command byte, then clocks in ByteCount bytes with read slots. The
@@ -440,8 +478,8 @@ QMenu* TForm1::CreateEdit2ContextMenu() {
     connect(action, &QAction::triggered, this,
             [this, handler] { application_.Guard([this, handler] { (this->*handler)(); }); });
   };
-  add(QStringLiteral("Copy ROM code"), &TForm1::CopyRomCodeClick);
-  add(QStringLiteral("Copy as bus path"), &TForm1::CopyBusPathClick);
+  add(QStringLiteral("Copy &ROM code"), &TForm1::CopyRomCodeClick);
+  add(QStringLiteral("Copy as &bus path"), &TForm1::CopyBusPathClick);
   return menu;
 }
 

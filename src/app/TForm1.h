@@ -2,6 +2,7 @@
 // The main window and all of the program's own operations.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,7 @@ public:
   QString StatusText() const;
 
   void Communication1Click();
+  void TakeOverPortSettings();
   void Contents1Click();
   void helpIndex1Click();
   void About1Click();
@@ -73,6 +75,7 @@ public:
 
   void SendResetClick();
   void Button3Click();
+  void RestoreRateOnError(const std::function<void()>& steps);
   void SendCommandAndRead(uint8_t Command, int ByteCount);
   void SendByteSlots(uint8_t Value, int DelayMs);
   static QString ByteToHex(uint8_t Value);
@@ -98,11 +101,14 @@ private:
   void runFormShowOnce();
   void runCommand(void (TForm1::*command)());
   void processMessages();
+  void sendReset();
 
   ProgramState& state_;
   TApplication& application_;
   bool shown_ = false;
-  bool settingsKnown_ = false;  // loaded, or set by the setup command
+  // Read from the file or set by the setup command: closing writes them back.
+  bool portNameKnown_ = false;
+  bool rateKnown_ = false;
   bool commandRunning_ = false;
   bool closed_ = false;
   std::string lastEchoes_;  // of the last SendCommandAndRead

@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     TForm1 form(state, application);
     TerminationSignals closeOnSignal([&] { application.Guard([&] { form.close(); }); });
     form.show();
-    result = QApplication::exec();
+    result = application.Run();
   }
   state.PortName.clear();
   return result;

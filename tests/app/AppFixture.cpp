@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -11,6 +12,14 @@ namespace {
 int argc = 1;
 char name[] = "app_tests";
 char* argv[] = {name, nullptr};
+constexpr int kDialogDeadlineMs = 30000;
+
+TComSetupFrm* visibleSetupDialog() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<TComSetupFrm*>(window); dialog && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
 }  // namespace
 
 void AppFixture::SetUpTestSuite() {
@@ -62,13 +71,27 @@ void AppFixture::showWindow() {
   QApplication::processEvents();
 }
 
+// Looks for the dialog until a deadline: a dialog missed or left open fails
+// the test instead of hanging it.
 void AppFixture::runSetup(std::function<void(TComSetupFrm&)> answer) {
   dialogShown = false;
-  QTimer::singleShot(0, [this, answer] {
-    auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    dialogShown = true;
-    answer(*dialog);
+  QElapsedTimer waited;
+  waited.start();
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (TComSetupFrm* dialog = visibleSetupDialog()) {
+      look.stop();
+      dialogShown = true;
+      answer(*dialog);
+      if (!dialog->isVisible()) return;
+      ADD_FAILURE() << "the answer left the setup dialog open";
+      dialog->reject();
+    } else if (waited.elapsed() > kDialogDeadlineMs) {
+      look.stop();
+      ADD_FAILURE() << "no setup dialog came up";
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    }
   });
+  look.start(10);
   QTest::keyClick(form.get(), Qt::Key_F2);
 }

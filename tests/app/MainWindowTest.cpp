@@ -1,13 +1,19 @@
 // The main window offscreen: start-up, status line, settings file, closing.
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "AppFixture.h"
 #include "PseudoTerminal.h"
+#include "QtMessagePresenter.h"
 #include "TStatusBar.h"
 
 namespace {
@@ -21,9 +27,7 @@ TEST_F(MainWindow, CreationSetsTheSettingsPathButReadsNothingUntilShown) {
   TForm1 fresh(state, application, std::make_unique<TComPort>(
                                        std::make_unique<FakeSerialDevice>(device),
                                        std::make_shared<ListedPorts>()));
-  const std::filesystem::path expected =
-      std::filesystem::path(runningExecutablePath()).parent_path() / "Tessik.INI";
-  EXPECT_EQ(fresh.IniPath, expected.string());
+  EXPECT_EQ(fresh.IniPath, TESSIK_TEST_FOLDER "/Tessik.INI");  // beside this test program
   EXPECT_EQ(panel(fresh, 0), " COM1 9600 8 None 1");
   EXPECT_EQ(panel(fresh, 1), "COM Ports: ");
   EXPECT_FALSE(device->open);
@@ -61,6 +65,47 @@ TEST_F(MainWindow, DesignedLayout) {
   EXPECT_EQ(form->SetCom1->menuAction()->property("helpContext").toInt(), 1200);
   EXPECT_EQ(form->Communication1->property("helpContext").toInt(), 1240);
   EXPECT_TRUE(form->N1->isSeparator());
+}
+
+QString accessibleName(QObject* control) {
+  return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+}
+
+// A screen reader names each control, the edit boxes and the panels included.
+TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
+  createOnFakeDevice({"ttyS0"});
+  showWindow();
+  const std::pair<QWidget*, QString> named[] = {
+      {form->Edit1, "Received"},       {form->Edit2, "ROM code"},
+      {form->CB_DTR, "DTR (pin4)"},    {form->CB_RTS, "RTS (pin7)"},
+      {form->Button3, "Send $33"},     {form->SendReset, "Reset/Detect"},
+  };
+  for (const auto& [control, name] : named) EXPECT_EQ(accessibleName(control), name);
+  for (QGroupBox* group : {form->GroupBox1, form->GroupBox2, form->GroupBox3})
+    EXPECT_FALSE(accessibleName(group).trimmed().isEmpty()) << group->title().toStdString();
+  EXPECT_EQ(form->Label6->buddy(), form->Edit1);
+  EXPECT_EQ(form->Edit1->text(), "??");  // captions and texts stay
+  EXPECT_EQ(form->Label6->text(), "Received:");
+
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->StatusBar1);
+  EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+  ASSERT_EQ(bar->childCount(), 3);
+  const std::pair<QString, QString> panels[] = {
+      {"Port settings", "COM1 9600 8 None 1"},
+      {"COM ports", "COM Ports:  ttyS0"},
+      {"Web site", QString(TESSIK_WEB_HOST)},
+  };
+  for (int i = 0; i < 3; ++i) {
+    QAccessibleInterface* panel = bar->child(i);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), panels[i].first);
+    EXPECT_EQ(panel->text(QAccessible::Value), panels[i].second);
+    EXPECT_EQ(panel->parent(), bar);
+    EXPECT_EQ(bar->indexOfChild(panel), i);
+  }
+  EXPECT_EQ(bar->child(0)->text(QAccessible::Description), "COM1 9600 8 None 1\nopen");
+  const QPoint inWebPanel = form->StatusBar1->mapToGlobal(QPoint(400, 10));
+  EXPECT_EQ(bar->childAt(inWebPanel.x(), inWebPanel.y()), bar->child(2));
 }
 
 TEST_F(MainWindow, WithoutSettingsFileOpensCom1At9600AndCreatesTheFileOnClose) {
@@ -111,7 +156,7 @@ TEST_F(MainWindow, SettingsFileCases) {
       {"[Main]\nCOMPort=COM4\nBaudrate=$1C200\n", " COM4 115200 8 None 1", "",
        "[Main]\nCOMPort=COM4\nBaudrate=115200\n"},
       {"[Main]\nCOMPort=COM5\nBaudrate=fast\n", " COM1 9600 8 None 1",
-       "'fast' is not a valid integer value.", "[Main]\nCOMPort=COM5\nBaudrate=0\n"},
+       "'fast' is not a valid integer value.", "[Main]\nCOMPort=COM5\nBaudrate=fast\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -139,6 +184,35 @@ TEST_F(MainWindow, ABadRateLeavesThePortUnopenedAndShowsTheStandardErrorBox) {
   EXPECT_EQ(messages->shown[0].flags, unsigned(MB_OK | MB_ICONERROR));
   EXPECT_FALSE(device->open);
   EXPECT_TRUE(form->isVisible());
+}
+
+// A signal closes the window from inside the start-up box's own loop; the
+// box goes with the window, and the program's loop does not start.
+TEST_F(MainWindow, AWindowClosedUnderAStartUpBoxEndsTheProgram) {
+  application.SetMessagePresenter(std::make_unique<QtMessagePresenter>());
+  messages = nullptr;
+  writeSettings("[Main]\nCOMPort=COM5\nBaudrate=fast\n");
+  createOnFakeDevice();
+  bool boxWasUp = false;
+  QTimer::singleShot(0, [&] {
+    boxWasUp = QApplication::activeModalWidget() != nullptr;
+    form->close();
+  });
+  // Failure only: a box left up is closed, a loop that runs on is ended.
+  QTimer deadline;
+  QObject::connect(&deadline, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    else QCoreApplication::exit(99);
+  });
+  deadline.start(15000);
+  QElapsedTimer shown;
+  shown.start();
+  showWindow();
+  EXPECT_LT(shown.elapsed(), 15000) << "the box stayed up";
+  EXPECT_TRUE(boxWasUp);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(application.Run(), 0);
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM5\nBaudrate=fast\n");
 }
 
 TEST_F(MainWindow, AnUnreadablePortListLoadsNothingAndClosingWritesNothing) {

@@ -164,7 +164,7 @@ TEST_F(OneWireCommands, OnAClosedPortBothCommandsStopAtThePurge) {
   const QString purge = "PurgeComm function failed (win error code: 9)";
   EXPECT_EQ(messages->texts(), (std::vector<QString>{purge, purge}));
   EXPECT_EQ(form->Edit1->text(), "??");
-  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br115200);  // stored all the same
+  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br9600);  // left as the failed read found it
 }
 
 TEST_F(OneWireCommands, AnAdapterVanishingMidCommandGivesAnErrorBox) {
@@ -268,15 +268,15 @@ QAction* menuEntry(QMenu& menu, const QString& caption) {
 TEST_F(OneWireCommands, Edit2MenuCopiesTheCodeInBothForms) {
   startOn(withDevices({kThermometer}));
   std::unique_ptr<QMenu> before(form->CreateEdit2ContextMenu());
-  EXPECT_FALSE(menuEntry(*before, "Copy ROM code")->isEnabled());
-  EXPECT_FALSE(menuEntry(*before, "Copy as bus path")->isEnabled());
+  EXPECT_FALSE(menuEntry(*before, "Copy &ROM code")->isEnabled());
+  EXPECT_FALSE(menuEntry(*before, "Copy as &bus path")->isEnabled());
 
   resetThenRead();
   std::unique_ptr<QMenu> menu(form->CreateEdit2ContextMenu());
   EXPECT_NE(menuEntry(*menu, "Select All\tCtrl+A"), nullptr);  // Qt's standard entries stay
-  menuEntry(*menu, "Copy ROM code")->trigger();
+  menuEntry(*menu, "Copy &ROM code")->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "28EE94F72716018D");
-  menuEntry(*menu, "Copy as bus path")->trigger();
+  menuEntry(*menu, "Copy as &bus path")->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "28.EE94F7271601");
   EXPECT_EQ(form->Edit2->text(), "$8D $01 $16 $27 $F7 $94 $EE $28 $33 ");
 }
@@ -286,8 +286,8 @@ TEST_F(OneWireCommands, NoCodeToCopyWhenNoDeviceAnswered) {
   resetThenRead();
   EXPECT_EQ(form->Edit2->toolTip(), "No device answered: every read slot came back high.");
   std::unique_ptr<QMenu> menu(form->CreateEdit2ContextMenu());
-  EXPECT_FALSE(menuEntry(*menu, "Copy ROM code")->isEnabled());
-  EXPECT_FALSE(menuEntry(*menu, "Copy as bus path")->isEnabled());
+  EXPECT_FALSE(menuEntry(*menu, "Copy &ROM code")->isEnabled());
+  EXPECT_FALSE(menuEntry(*menu, "Copy as &bus path")->isEnabled());
 }
 
 TEST_F(OneWireCommands, TheResetVerdictOutlivesTheDashes) {

@@ -73,15 +73,20 @@ TEST_F(SetupCommand, CancelStoresTheRateThePortRunsAt) {
   }
 }
 
-TEST_F(SetupCommand, TheCustomRateIsNotAnInteger) {
-  writeSettings("[Main]\nCOMPort=COM1\nBaudrate=9600\n");
+// "Custom" runs at the custom rate 9600, so that is the rate remembered.
+TEST_F(SetupCommand, TheCustomRateIsRememberedAsTheRateItRunsAt) {
+  writeSettings("[Main]\nCOMPort=COM1\nBaudrate=19200\n");
   createOnFakeDevice({"COM1", "COM2"});
   showWindow();
   runSetup(chooseAndConfirm("COM2", "Custom"));
-  EXPECT_EQ(messages->texts(), std::vector<QString>{"'Custom' is not a valid integer value."});
+  EXPECT_TRUE(dialogShown);
+  EXPECT_TRUE(messages->shown.empty());
   EXPECT_EQ(panel0(), " COM2 Custom 8 None 1");
+  EXPECT_EQ(device->openedPath, "/dev/ttyS1");
   EXPECT_EQ(device->configs.back().bitsPerSecond, 9600);
-  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM1\nBaudrate=9600\n");
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM2\nBaudrate=9600\n");
+  form->close();
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=COM2\nBaudrate=9600\n");
 }
 
 TEST_F(SetupCommand, AnUnreadablePortListShowsNoDialog) {
@@ -116,22 +121,78 @@ TEST_F(SetupCommand, FromAMissingPortTheUserCanPickAWorkingOne) {
   EXPECT_EQ(readSettings(), "[Main]\nCOMPort=" + pty.slavePath() + "\nBaudrate=115200\n");
 }
 
-TEST_F(SetupCommand, APortThatStillCannotBeOpenedChangesNothingElse) {
-  writeSettings("[Main]\nCOMPort=/nonexistent/ttyUSB7\nBaudrate=9600\n");
-  createOnRealDevice({"ttyS0"});
-  showWindow();
-  ASSERT_FALSE(form->ComPort1->Connected());
-  const QString before = panel0();
-  runSetup([](TComSetupFrm& dialog) {
-    choose(dialog.BaudRateCombo(), "19200");
-    pressOk(dialog);
-  });
-  EXPECT_TRUE(dialogShown);
-  EXPECT_EQ(messages->texts(), std::vector<QString>{"Unable to open com port (win error code: 2)"});
-  EXPECT_EQ(panel0(), before);
-  EXPECT_EQ(state.BaudRateValue, 9600);
-  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=/nonexistent/ttyUSB7\nBaudrate=9600\n");
-  EXPECT_EQ(form->ComPort1->BaudRate(), TBaudRate::br19200);  // the component keeps it
+// The component keeps what the dialog applied although that port does not
+// open; the status bar shows it and closing saves it, as the next Setup
+// would preselect it.
+TEST_F(SetupCommand, ChosenSettingsWhosePortCannotBeOpenedAreShownAndSavedOnClose) {
+  PseudoTerminal pty;
+  struct Case {
+    std::string startPort;  // from the file
+    const char* chosenPort;
+  } cases[] = {
+      {"/nonexistent/ttyUSB7", "/nonexistent/ttyUSB7"},  // still missing, another rate
+      {pty.slavePath(), "/nonexistent/ttyUSB8"},           // from a working port to a missing one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosenPort);
+    const std::string before = "[Main]\nCOMPort=" + c.startPort + "\nBaudrate=9600\n";
+    writeSettings(before);
+    state = ProgramState{};
+    createOnRealDevice({"ttyS0", pty.slavePath(), "/nonexistent/ttyUSB8"});
+    showWindow();
+    runSetup(chooseAndConfirm(c.chosenPort, "19200"));
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(messages->texts(), std::vector<QString>{"Unable to open com port (win error code: 2)"});
+    EXPECT_FALSE(form->ComPort1->Connected());
+    EXPECT_EQ(panel0().toStdString(), std::string(" ") + c.chosenPort + " 19200 8 None 1");
+    EXPECT_EQ(readSettings(), before);  // the command did not complete
+    form->close();
+    EXPECT_EQ(readSettings(), std::string("[Main]\nCOMPort=") + c.chosenPort + "\nBaudrate=19200\n");
+    form.reset();
+    messages->shown.clear();
+  }
+}
+
+// A command that ends with an error leaves the rate it found, so Setup
+// preselects the rate the user chose and closing keeps it.
+TEST_F(SetupCommand, AFailedCommandLeavesTheRateForSetup) {
+  struct Case {
+    const char* name;
+    const char* rate;
+    int openError;       // at start-up
+    int configureError;  // once the window is up
+    QPushButton* TForm1::*button;
+    const char* error;
+  } cases[] = {
+      {"read on a closed port", "9600", ENOENT, 0, &TForm1::Button3,
+       "PurgeComm function failed (win error code: 9)"},
+      {"reset that cannot switch to 9600", "115200", 0, EINVAL, &TForm1::SendReset,
+       "SetCommState function failed (win error code: 22)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSettings(std::string("[Main]\nCOMPort=COM1\nBaudrate=") + c.rate + "\n");
+    state = ProgramState{};
+    *device = FakeDeviceState{};
+    device->openError = c.openError;
+    createOnFakeDevice({"COM1"});
+    showWindow();
+    device->configureError = c.configureError;
+    QTest::mouseClick(form.get()->*c.button, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), std::vector<QString>{c.error});
+    device->openError = device->configureError = 0;
+    QString preselected;
+    runSetup([&](TComSetupFrm& dialog) {
+      preselected = dialog.BaudRateCombo()->currentText();
+      pressCancel(dialog);
+    });
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(preselected, c.rate);
+    form->close();
+    EXPECT_EQ(readSettings(), std::string("[Main]\nCOMPort=COM1\nBaudrate=") + c.rate + "\n");
+    form.reset();
+    messages->shown.clear();
+  }
 }
 
 }  // namespace

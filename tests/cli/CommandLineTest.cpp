@@ -7,13 +7,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QProcess>
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "PseudoTerminal.h"
+#include "SandboxedProgram.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ protected:
     std::string pattern = (fs::temp_directory_path() / "tessik-cli-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     fs::copy_file(TESSIK_EXECUTABLE, program());
+    fs::create_directory(lockFolder());
     std::ofstream(iniPath()) << settings_;
   }
   ~InstalledCopy() override { fs::remove_all(folder_); }
@@ -46,29 +51,20 @@ protected:
   }
 
   // Runs the copy with the environment changed as given ("NAME=" removes NAME).
-  Outcome run(const QStringList& args, const QStringList& environment) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : environment) {
-      const QString name = entry.section('=', 0, 0);
-      const QString value = entry.section('=', 1);
-      if (value.isEmpty()) env.remove(name);
-      else env.insert(name, value);
-    }
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QString::fromStdString(program()), args);
+  Outcome run(const std::vector<std::string>& args,
+              const std::vector<std::string>& environment) const {
+    SandboxedProgram process({program(), args, environment, lockFolder()});
     Outcome outcome;
-    outcome.finished = process.waitForFinished(15000);
-    if (!outcome.finished) {
-      process.kill();
-      process.waitForFinished();
-      return outcome;
-    }
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
+    const std::optional<int> status = process.waitForEnd(std::chrono::seconds(15));
+    outcome.finished = status.has_value();
+    if (!outcome.finished) return outcome;
+    outcome.exitCode = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    outcome.out = process.out();
+    outcome.err = process.err();
     return outcome;
   }
+
+  std::string lockFolder() const { return (folder_ / "lock").string(); }
 
   PseudoTerminal port_;
   const std::string settings_ = "[Main]\nCOMPort=" + port_.slavePath() + "\nBaudrate=09600\n";
@@ -77,7 +73,7 @@ protected:
 
 struct ArgumentCase {
   const char* name;
-  QStringList args;
+  std::vector<std::string> args;
   int exitCode;
   const char* outStart;  // what standard output starts with; "" for nothing
   const char* err;       // standard error, exactly
@@ -115,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DisplayCase {
   const char* name;
-  QStringList environment;
+  std::vector<std::string> environment;
   const char* reason;
 };
 
@@ -123,8 +119,8 @@ class NoDisplay : public InstalledCopy, public ::testing::WithParamInterface<Dis
 
 TEST_P(NoDisplay, SaysSoInOneLineAndExitsWithOne) {
   const DisplayCase& c = GetParam();
-  QStringList environment{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
-  environment << c.environment;
+  std::vector<std::string> environment{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
   const Outcome outcome = run({}, environment);
   ASSERT_TRUE(outcome.finished) << "a window opened";
   EXPECT_EQ(outcome.exitCode, 1);
@@ -142,30 +138,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
 // Held back messages must not stop a normal start: offscreen, the program
-// opens the port and puts it into raw mode.
+// opens the port and puts it into raw mode. The terminal starts cooked and at
+// another rate, so that only the program can have made it raw.
 TEST_F(InstalledCopy, WithoutArgumentsTheProgramStartsAndOpensThePort) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(QString::fromStdString(program()), {});
-  ASSERT_TRUE(process.waitForStarted());
-
   const int terminal = open(port_.slavePath().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(terminal, &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  cooked.c_oflag |= OPOST;
+  cooked.c_iflag |= ICRNL;
+  cfsetspeed(&cooked, B38400);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &cooked), 0);
+  const auto isRaw = [](const termios& settings) {
+    return !(settings.c_lflag & (ICANON | ECHO | ISIG)) && !(settings.c_oflag & OPOST) &&
+           !(settings.c_iflag & ICRNL) && cfgetospeed(&settings) == B9600;
+  };
+  termios before{};
+  tcgetattr(terminal, &before);
+  ASSERT_FALSE(isRaw(before)) << "the terminal did not take the cooked settings";
+
+  SandboxedProgram process({program(), {}, {"QT_QPA_PLATFORM=offscreen"}, lockFolder()});
   bool raw = false;
-  for (int i = 0; i < 600 && !raw && process.state() == QProcess::Running; ++i) {
+  for (int i = 0; i < 600 && !raw && process.running(); ++i) {
     termios settings{};
     tcgetattr(terminal, &settings);
-    raw = !(settings.c_lflag & ICANON) && cfgetospeed(&settings) == B9600;
+    raw = isRaw(settings);
     if (!raw) usleep(50000);
   }
   close(terminal);
-  EXPECT_TRUE(raw) << process.readAllStandardError().toStdString();
+  EXPECT_TRUE(raw);
   // SIGTERM closes the window the normal way, so the port's lock file goes too.
-  process.terminate();
-  if (!process.waitForFinished(30000)) process.kill();
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  ASSERT_TRUE(process.signal(SIGTERM)) << "the program ended by itself";
+  const std::optional<int> status = process.waitForEnd(std::chrono::seconds(30));
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << process.err();
+  EXPECT_TRUE(fs::is_empty(lockFolder()));
 }
 
 }  // namespace

@@ -67,6 +67,17 @@ void TApplication::Sleep(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// Closing the boxes rather than exiting their loops: an exit outside the
+// application's own loop would also end every loop started after it.
+void TApplication::Terminate() {
+  terminated_ = true;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && (window->isModal() || window->windowType() == Qt::Popup))
+      window->close();
+}
+
+int TApplication::Run() { return terminated_ ? 0 : QApplication::exec(); }
+
 void TApplication::SetHelpFile(const QString& path) {
   helpFile_ = path;
   if (helpViewer_) helpViewer_->setHelpFile(path);

@@ -40,6 +40,13 @@ public:
   void ProcessMessages();
   void Sleep(int milliseconds);
 
+  // The program ends once its main window has closed, whenever that happens:
+  // Terminate closes the boxes and dialogs still up, and Run returns at once
+  // when the window closed before it started (inside a start-up box).
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  int Run();
+
   // The help file and our help viewer, one window reused from call to call.
   void SetHelpFile(const QString& path);
   void HelpCommand(unsigned command, const std::string& data);
@@ -54,6 +61,7 @@ public:
 private:
   QString title_;
   QWidget* mainWindow_ = nullptr;
+  bool terminated_ = false;
   std::unique_ptr<MessagePresenter> presenter_;
   QString helpFile_;
   std::unique_ptr<THelpViewer> helpViewer_;

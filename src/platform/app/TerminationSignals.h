@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP as a request to close: the signal handler only
 // writes to a pipe, and the event loop calls `onSignal` as for any event.
-// After the first, the signals take their usual course again.
+// Signals within 2 s of the first are part of the same request; later ones
+// take their usual course.
 
 #include <QObject>
 #include <functional>
@@ -19,5 +20,6 @@ private:
   void takeSignals();
 
   std::function<void()> onSignal_;
+  bool closeAsked_ = false;
   std::unique_ptr<QSocketNotifier> notifier_;
 };

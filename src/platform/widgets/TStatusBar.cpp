@@ -1,5 +1,6 @@
 #include "TStatusBar.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -7,7 +8,15 @@
 #include <QTextDocument>
 #include <QToolTip>
 
-TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {}
+#include "TStatusBarAccessible.h"
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&TStatusBarAccessible::create);
+    return true;
+  }();
+  (void)factoryInstalled;
+}
 
 void TStatusBar::AddPanel(const TStatusPanel& panel) {
   panels_.push_back(panel);
@@ -17,6 +26,11 @@ void TStatusBar::AddPanel(const TStatusPanel& panel) {
 void TStatusBar::SetPanelText(int index, const QString& text) {
   panels_.at(static_cast<size_t>(index)).Text = text;
   update(PanelRect(index));
+  if (!QAccessible::isActive()) return;
+  if (QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(this)->child(index)) {
+    QAccessibleValueChangeEvent changed(panel, text.trimmed());
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 void TStatusBar::SetPanelToolTip(int index, const QString& text) {

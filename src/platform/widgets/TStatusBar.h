@@ -10,6 +10,7 @@ struct TStatusPanel {
   int Width = 50;
   Qt::Alignment Alignment = Qt::AlignLeft;
   QString ToolTip;  // plain text shown when the pointer rests on the panel; none when empty
+  QString AccessibleName;  // what a screen reader calls the panel
 };
 
 class TStatusBar : public QWidget {
@@ -23,6 +24,9 @@ public:
   void SetPanelText(int index, const QString& text);
   QString PanelToolTip(int index) const { return panels_.at(static_cast<size_t>(index)).ToolTip; }
   void SetPanelToolTip(int index, const QString& text);
+  QString PanelAccessibleName(int index) const {
+    return panels_.at(static_cast<size_t>(index)).AccessibleName;
+  }
   // The panel's area in the bar's own coordinates.
   QRect PanelRect(int index) const;
   // The panel under a point of the bar, or -1.

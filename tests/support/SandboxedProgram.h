@@ -1,0 +1,49 @@
+#pragma once
+// Runs a program in a mount namespace of its own, with the machine's serial
+// ports replaced by /dev/null and, when asked, the lock folders by a test's
+// own, so that no test run can reach a real port or leave a lock behind.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProgramLaunch {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> environment;  // "NAME=value" sets NAME, "NAME=" removes it
+  std::string lockFolder;                // mounted over the machine's lock folders when set
+};
+
+class SandboxedProgram {
+public:
+  // The child's exit status when it found no sandbox to run in.
+  static constexpr int kNoSandbox = 120;
+
+  explicit SandboxedProgram(const ProgramLaunch& launch);
+  ~SandboxedProgram();  // a child still running is killed
+  SandboxedProgram(const SandboxedProgram&) = delete;
+  SandboxedProgram& operator=(const SandboxedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Sends a signal while the program runs; false once it has been waited for
+  // (never a pid of -1 or 0, which would reach other processes).
+  bool signal(int signalNumber) const;
+  bool running();
+  // The wait status, or nothing while it still runs after `timeout`.
+  std::optional<int> waitForEnd(std::chrono::milliseconds timeout);
+  // What the program wrote, read once it has ended.
+  std::string out() const { return out_; }
+  std::string err() const { return err_; }
+
+private:
+  void gatherOutput();
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::string out_;
+  std::string err_;
+};
