@@ -1,0 +1,30 @@
+#pragma once
+// The byte exchange over the main window's serial component, for one bus operation:
+// construct it when the operation starts, let it go when the operation ends.
+//
+// The construction purges the port once; each exchange switches the rate to the
+// speed's (only when it differs), writes, and waits for the echoes until the deadline.
+// The destruction puts back the rate the port had before, also when an error ends the
+// operation. Port failures raise EComPort with the component's texts.
+
+#include "ByteExchange.h"
+#include "ComSettings.h"
+
+class TComPort;
+
+class ComPortExchange : public ByteExchange {
+ public:
+  explicit ComPortExchange(TComPort& port);
+  ~ComPortExchange() override;
+  ComPortExchange(const ComPortExchange&) = delete;
+  ComPortExchange& operator=(const ComPortExchange&) = delete;
+
+  std::string exchange(const std::string& slotBytes, LineSpeed speed,
+                       std::chrono::milliseconds timeout) override;
+
+ private:
+  std::string collectEchoes(size_t count, std::chrono::milliseconds timeout);
+
+  TComPort& port_;
+  TBaudRate rateBefore_;
+};
