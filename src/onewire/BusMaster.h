@@ -24,7 +24,7 @@ class NoEchoError : public std::runtime_error {
   NoEchoError(size_t expected, size_t received);
 };
 
-using SampledBits = std::vector<bool>;
+using SlotBits = std::vector<bool>;
 
 class BusMaster {
  public:
@@ -34,18 +34,16 @@ class BusMaster {
 
   // One round trip: writes the slot bytes (0xFF, 0x00, 0xFE in any mix) and returns
   // the sampled bit of every echo, one per slot, in order. Throws NoEchoError.
-  SampledBits exchangeSlots(const std::string& slotBytes);
+  SlotBits exchangeSlots(const std::string& slotBytes);
 
   // Each of these is one round trip and throws NoEchoError.
-  void writeBits(const SampledBits& bits);
-  SampledBits readBits(int count);
+  void writeBits(const SlotBits& bits);
+  SlotBits readBits(int count);
   void writeByte(uint8_t value);  // least significant bit first
   uint8_t readByte();
 
-  // Exchanges made since construction or the last resetRoundTrips(); a failed
-  // exchange counts too.
+  // Exchanges made since construction; a short one counts too.
   int roundTrips() const { return roundTrips_; }
-  void resetRoundTrips() { roundTrips_ = 0; }
 
  private:
   std::string roundTrip(const std::string& bytes, LineSpeed speed);

@@ -54,14 +54,18 @@ class RomSearch {
  private:
   enum class PassEnd { Found, DeviceLeft, NoPresence, LineHeldLow, NoEcho, Stopped };
 
-  PassEnd searchPass();
+  // Where the walk stands between passes.
+  struct Walk {
+    RomCode path{};          // the code the last pass followed
+    int lastDiscrepancy = 0;  // 1-based bit of the last fork where it took 0; 0: none
+  };
+
+  PassEnd searchPass(Walk& walk);
+  PassEnd walkBits(Walk& walk, SlotBits firstPair);
   bool stopRequested() const;
 
   BusMaster& master_;
   StopRequest stopRequested_;
-  RomCode path_{};           // the code of the last pass, bit by bit
-  int lastDiscrepancy_ = 0;  // 1-based bit where the last pass took 0 at a fork; 0: none
-  bool lastDevice_ = false;  // the last pass took no 0 at any fork
 };
 
 // The line under the Devices log: "3 devices, 14 ms, 198 round trips",
