@@ -9,6 +9,7 @@
 #include "ProgramState.h"
 #include "RomCodeDecoder.h"
 #include "TComPort.h"
+#include "WireAccess.h"
 
 class QAction;
 class QCheckBox;
@@ -85,6 +86,9 @@ public:
   void CopyBusPathClick();
   void ShowPortState();
 
+  // Held by each command and each bus operation while it uses ComPort1.
+  WireAccess& Wire() { return wireAccess_; }
+
 protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -103,7 +107,7 @@ private:
   TApplication& application_;
   bool shown_ = false;
   bool settingsKnown_ = false;  // loaded, or set by the setup command
-  bool commandRunning_ = false;
+  WireAccess wireAccess_;
   bool closed_ = false;
   std::string lastEchoes_;  // of the last SendCommandAndRead
   std::optional<RomReading> romReading_;

@@ -54,6 +54,10 @@ public:
     bytes.clear();
     return 0;
   }
+  int waitReadable(std::chrono::milliseconds, bool& ready) override {
+    ready = false;
+    return 0;
+  }
 
 private:
   std::shared_ptr<FakeDeviceState> state_;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -140,4 +141,22 @@ int PosixSerialDevice::read(size_t maxBytes, std::string& bytes) {
   }
   bytes.resize(got);
   return 0;
+}
+
+// A hang-up or an error counts as ready: the read that follows reports it.
+int PosixSerialDevice::waitReadable(std::chrono::milliseconds timeout, bool& ready) {
+  ready = false;
+  if (fd_ < 0) return EBADF;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd waiter{fd_, POLLIN, 0};
+    const int n = poll(&waiter, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (n > 0) {
+      ready = true;
+      return 0;
+    }
+    if (n == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
 }

@@ -23,6 +23,7 @@ public:
   int write(const std::string& bytes, std::chrono::milliseconds timeout) override;
   int bytesWaiting(int& count) override;
   int read(size_t maxBytes, std::string& bytes) override;
+  int waitReadable(std::chrono::milliseconds timeout, bool& ready) override;
 
 private:
   int claim(const std::string& path);

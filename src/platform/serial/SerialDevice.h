@@ -39,4 +39,6 @@ public:
   virtual int bytesWaiting(int& count) = 0;
   // Returns at once with what has arrived, at most maxBytes.
   virtual int read(size_t maxBytes, std::string& bytes) = 0;
+  // Waits until input has arrived (ready true) or the time-out has run out (ready false).
+  virtual int waitReadable(std::chrono::milliseconds timeout, bool& ready) = 0;
 };

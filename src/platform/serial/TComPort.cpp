@@ -200,6 +200,13 @@ std::string TComPort::ReadStr(int count) {
   return bytes;
 }
 
+bool TComPort::WaitForInput(std::chrono::milliseconds timeout) {
+  requireOpen(kReadError);
+  bool ready = false;
+  if (const int error = device_->waitReadable(timeout, ready)) throw EComPort(kReadError, error);
+  return ready;
+}
+
 void TComPort::EnumComPorts(std::vector<std::string>& names) const {
   std::vector<std::string> found = lister_->portNames();
   std::stable_sort(found.begin(), found.end(), lessIgnoringCase);

@@ -2,6 +2,7 @@
 // The serial component: a port's settings, its opening and its transfers.
 // Every failure raises EComPort with the operation's text.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
   void WriteStr(const std::string& bytes);
   int InputCount();
   std::string ReadStr(int count);
+  // True once input is waiting, false when the time-out ran out first.
+  bool WaitForInput(std::chrono::milliseconds timeout);
 
   // Sorted without regard to case; `names` is replaced only on success.
   void EnumComPorts(std::vector<std::string>& names) const;
