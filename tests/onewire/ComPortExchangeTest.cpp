@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "AdapterSimulator.h"
@@ -59,11 +61,17 @@ struct SearchOnPty : ::testing::Test {
     return RomSearch(master).run();
   }
 
-  WireBytes recorded() const {
-    WireBytes wire;
-    for (const ExchangeRecord& record : simulator->records())
-      for (const uint8_t byte : record.received) wire.emplace_back(record.rate, byte);
-    return wire;
+  // What the adapter received, once it holds `count` bytes (it records a chunk after
+  // echoing it) or a generous deadline has passed.
+  WireBytes recorded(size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      WireBytes wire;
+      for (const ExchangeRecord& record : simulator->records())
+        for (const uint8_t byte : record.received) wire.emplace_back(record.rate, byte);
+      if (wire.size() >= count || std::chrono::steady_clock::now() >= deadline) return wire;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // The rate the line runs at now, as the adapter sees the next byte.
@@ -83,7 +91,8 @@ TEST_F(SearchOnPty, PutsThePassOnTheWireAndPutsTheRateBack) {
   EXPECT_EQ(result.outcome, SearchOutcome::Devices);
   EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{kThermometer, true}}));
   EXPECT_EQ(result.roundTrips, 66);
-  EXPECT_EQ(recorded(), searchPassFor(kThermometer));
+  const WireBytes expected = searchPassFor(kThermometer);
+  EXPECT_EQ(recorded(expected.size()), expected);
   EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);
   EXPECT_EQ(lineRateAfter(), 19200);
 }
@@ -101,17 +110,62 @@ TEST_F(SearchOnPty, SilentAdapterIsNoEchoAtTheFirstDeadline) {
   EXPECT_EQ(lineRateAfter(), 19200);
 }
 
-TEST_F(SearchOnPty, AVanishedAdapterEndsTheSearchWithThePortError) {
-  SimulatorConfig config;
-  config.devices = {kThermometer};
-  config.faults.vanishAfterBytes = 40;
-  start(config);
-  try {
-    search();
-    ADD_FAILURE() << "the search ran on a vanished adapter";
-  } catch (const EComPort& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("ReadFile function failed", 0), 0u) << error.what();
+// An adapter with devices that answer the reset and send 0 in every read slot, until it
+// vanishes after `echoes` echo bytes; then reads fail with EIO. Records the rates the
+// port is set to.
+class VanishingAdapter : public SerialDevice {
+ public:
+  VanishingAdapter(size_t echoes, std::vector<int>& rates) : echoesLeft_(echoes), rates_(rates) {}
+  int open(const std::string&) override { return 0; }
+  void close() override {}
+  int configure(const LineConfig& config) override {
+    rates_.push_back(config.bitsPerSecond);
+    return 0;
   }
+  int setModemLine(ModemLine, bool) override { return 0; }
+  int purge(bool, bool) override { return 0; }
+  int write(const std::string& bytes, std::chrono::milliseconds) override {
+    const size_t echoed = std::min(bytes.size(), echoesLeft_);
+    for (const char byte : bytes.substr(0, echoed))
+      input_.push_back(byte == '\xF0' ? '\xE0' : byte == '\xFE' ? '\x00' : byte);
+    echoesLeft_ -= echoed;
+    return 0;
+  }
+  int bytesWaiting(int& count) override {
+    count = static_cast<int>(input_.size());
+    return 0;
+  }
+  int read(size_t maxBytes, std::string& bytes) override {
+    if (input_.empty() && echoesLeft_ == 0) return EIO;
+    bytes = input_.substr(0, maxBytes);
+    input_.erase(0, bytes.size());
+    return 0;
+  }
+  int waitReadable(std::chrono::milliseconds, bool& ready) override {
+    ready = !input_.empty();
+    return echoesLeft_ == 0 ? EIO : 0;
+  }
+
+ private:
+  std::string input_;
+  size_t echoesLeft_;
+  std::vector<int>& rates_;
+};
+
+TEST(ComPortExchange, APortFailurePassesThroughAndTheRateGoesBack) {
+  std::vector<int> rates;
+  TComPort port(std::make_unique<VanishingAdapter>(40, rates), std::make_shared<ListedPorts>());
+  port.SetBaudRate(TBaudRate::br19200);
+  port.Open();
+  try {
+    ComPortExchange exchange(port);
+    BusMaster master(exchange);
+    const SearchResult result = RomSearch(master).run();
+    ADD_FAILURE() << "the search ran on a vanished adapter: " << SearchSummaryText(result);
+  } catch (const EComPort& error) {
+    EXPECT_STREQ(error.what(), "ReadFile function failed (win error code: 5)");
+  }
+  EXPECT_EQ(rates, (std::vector<int>{19200, 9600, 115200, 19200}));
   EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);
 }
 
