@@ -182,13 +182,12 @@ void TForm1::connectHandlers() {
   });
 }
 
-// A command asked for while another runs (from its message processing) is
-// ignored, so two commands never interleave on the wire.
+// A command asked for while another command or a bus operation runs (from its
+// message processing) is ignored, so nothing interleaves on the wire.
 void TForm1::runCommand(void (TForm1::*command)()) {
-  if (commandRunning_) return;
-  commandRunning_ = true;
+  const WireAccess::Hold wire(wireAccess_);
+  if (!wire.held()) return;
   application_.Guard([this, command] { (this->*command)(); });
-  commandRunning_ = false;
 }
 
 // Lets waiting messages through; if they closed the window, the running

@@ -10,6 +10,7 @@
 #include "ProgramState.h"
 #include "RomCodeDecoder.h"
 #include "TComPort.h"
+#include "WireAccess.h"
 
 class QAction;
 class QCheckBox;
@@ -88,6 +89,9 @@ public:
   void CopyBusPathClick();
   void ShowPortState();
 
+  // Held by each command and each bus operation while it uses ComPort1.
+  WireAccess& Wire() { return wireAccess_; }
+
 protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -109,7 +113,7 @@ private:
   // Read from the file or set by the setup command: closing writes them back.
   bool portNameKnown_ = false;
   bool rateKnown_ = false;
-  bool commandRunning_ = false;
+  WireAccess wireAccess_;
   bool closed_ = false;
   std::string lastEchoes_;  // of the last SendCommandAndRead
   std::optional<RomReading> romReading_;

@@ -14,5 +14,8 @@ struct FamilyEntry {
 // nullptr for a family the table does not know.
 const FamilyEntry* FindFamily(uint8_t code);
 
+// "DS18B20 programmable-resolution thermometer", or "unknown".
+std::string FamilyName(uint8_t code);
+
 // "family 28: DS18B20 programmable-resolution thermometer", or "family 7F: unknown".
 std::string FamilyText(uint8_t code);

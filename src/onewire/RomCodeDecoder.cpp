@@ -43,14 +43,21 @@ RomReading DecodeRomRead(const std::string& echoes) {
   return reading;
 }
 
+std::string RomCodeText(const RomCode& code) { return HexText(code.data(), code.size()); }
+
+std::string BusPathText(const RomCode& code) {
+  return HexText(code[0]) + "." + HexText(code.data() + 1, 6);
+}
+
 std::string RomCodeText(const RomReading& reading) {
-  return reading.hasCode() ? HexText(reading.code.data(), 8) : std::string();
+  return reading.hasCode() ? RomCodeText(reading.code) : std::string();
 }
 
 std::string BusPathText(const RomReading& reading) {
-  if (!reading.hasCode()) return {};
-  return HexText(reading.family()) + "." + HexText(reading.code.data() + 1, 6);
+  return reading.hasCode() ? BusPathText(reading.code) : std::string();
 }
+
+bool RomCodeCrcCorrect(const RomCode& code) { return OneWireCrc8(code.data(), 7) == code[7]; }
 
 std::string RomVerdictText(const RomReading& reading) {
   switch (reading.verdict) {

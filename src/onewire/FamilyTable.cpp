@@ -74,9 +74,9 @@ const FamilyEntry* FindFamily(uint8_t code) {
   return entry != std::end(kFamilies) && entry->code == code ? entry : nullptr;
 }
 
-std::string FamilyText(uint8_t code) {
+std::string FamilyName(uint8_t code) {
   const FamilyEntry* entry = FindFamily(code);
-  const std::string name =
-      entry ? std::string(entry->parts) + " " + entry->function : std::string("unknown");
-  return "family " + HexText(code) + ": " + name;
+  return entry ? std::string(entry->parts) + " " + entry->function : std::string("unknown");
 }
+
+std::string FamilyText(uint8_t code) { return "family " + HexText(code) + ": " + FamilyName(code); }

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
+// A 64-bit ROM code in bus order: family byte first, CRC byte last.
+using RomCode = std::array<uint8_t, 8>;
+
 enum class RomVerdict { CrcCorrect, CrcWrong, NoDevice, LineHeldLow, Incomplete };
 
 struct RomReading {
   RomVerdict verdict = RomVerdict::Incomplete;
   int receivedCount = 0;
-  std::array<uint8_t, 8> code{};  // bus order: family first, CRC last
+  RomCode code{};                 // bus order: family first, CRC last
   uint8_t computedCrc = 0;        // over the family and the serial number
 
   bool hasCode() const;
@@ -25,9 +28,13 @@ constexpr int kRomExchangeBytes = 72;
 RomReading DecodeRomRead(const std::string& echoes);
 
 // "28EE94F72716018D": family first, the form command-line 1-Wire tools print.
-std::string RomCodeText(const RomReading& reading);
+std::string RomCodeText(const RomCode& code);
 // "28.EE94F7271601": the form of 1-Wire file systems.
+std::string BusPathText(const RomCode& code);
+// The same for a reading; empty when it holds no code.
+std::string RomCodeText(const RomReading& reading);
 std::string BusPathText(const RomReading& reading);
+bool RomCodeCrcCorrect(const RomCode& code);
 // The verdict in words, e.g. "ROM code 28-EE94F7271601, CRC 8D correct.
 // Family 28: DS18B20 programmable-resolution thermometer."
 std::string RomVerdictText(const RomReading& reading);

@@ -1,0 +1,45 @@
+#include "ComPortExchange.h"
+
+#include "TComPort.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TBaudRate rateFor(LineSpeed speed) {
+  return speed == LineSpeed::Reset ? TBaudRate::br9600 : TBaudRate::br115200;
+}
+
+}  // namespace
+
+ComPortExchange::ComPortExchange(TComPort& port) : port_(port), rateBefore_(port.BaudRate()) {
+  port_.ClearBuffer(true, true);
+}
+
+// A failure here would hide the one that ended the operation; the port's next
+// operation reports it.
+ComPortExchange::~ComPortExchange() {
+  try {
+    port_.SetBaudRate(rateBefore_);
+  } catch (...) {
+  }
+}
+
+std::string ComPortExchange::exchange(const std::string& slotBytes, LineSpeed speed,
+                                      std::chrono::milliseconds timeout) {
+  port_.SetBaudRate(rateFor(speed));  // does nothing when the rate is already set
+  port_.WriteStr(slotBytes);
+  return collectEchoes(slotBytes.size(), timeout);
+}
+
+std::string ComPortExchange::collectEchoes(size_t count, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string echoes;
+  while (echoes.size() < count) {
+    echoes += port_.ReadStr(static_cast<int>(count - echoes.size()));
+    if (echoes.size() >= count) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !port_.WaitForInput(left)) break;
+  }
+  return echoes;
+}

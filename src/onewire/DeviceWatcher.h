@@ -1,0 +1,47 @@
+#pragma once
+// Turns repeated searches of the bus into arrivals and departures. A device is gone
+// only after two complete searches in a row missed it, so a wobbly touch is no
+// departure; each arrival and each departure is announced once. Time is passed in.
+
+#include <chrono>
+#include <vector>
+
+#include "RomCodeDecoder.h"
+#include "RomSearch.h"
+
+enum class DeviceEventKind { Arrived, Left };
+
+struct DeviceEvent {
+  std::chrono::system_clock::time_point time;
+  DeviceEventKind kind = DeviceEventKind::Arrived;
+  RomCode code{};
+};
+
+struct WatchedDevice {
+  RomCode code{};
+  bool crcCorrect = false;  // as the latest search that found it said
+  std::chrono::system_clock::time_point firstSeen;
+  std::chrono::system_clock::time_point lastSeen;
+  bool present = true;  // false: "gone"
+  int missedSearches = 0;  // in a row, since it was last seen
+};
+
+class DeviceWatcher {
+ public:
+  static constexpr int kMissesForDeparture = 2;
+
+  // Takes one search. Only a search that ran to its end counts (outcome Devices or
+  // NoPresence); any other outcome changes nothing. Returns the events it caused:
+  // arrivals in the order found, then departures in the order first seen.
+  std::vector<DeviceEvent> update(const SearchResult& result,
+                                  std::chrono::system_clock::time_point now);
+
+  // Every device ever seen, in the order first seen.
+  const std::vector<WatchedDevice>& devices() const { return devices_; }
+  void clear() { devices_.clear(); }
+
+ private:
+  WatchedDevice* find(const RomCode& code);
+
+  std::vector<WatchedDevice> devices_;
+};

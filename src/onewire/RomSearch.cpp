@@ -1,0 +1,142 @@
+#include "RomSearch.h"
+
+#include <algorithm>
+
+#include "OneWireCodec.h"
+
+namespace {
+
+constexpr uint8_t kSearchRom = 0xF0;
+constexpr int kRomBits = 64;
+
+bool pathBit(const RomCode& path, int bitNumber) {
+  return (path[(bitNumber - 1) / 8] >> ((bitNumber - 1) % 8)) & 1;
+}
+
+void setPathBit(RomCode& path, int bitNumber, bool value) {
+  const auto mask = static_cast<uint8_t>(1u << ((bitNumber - 1) % 8));
+  uint8_t& byte = path[(bitNumber - 1) / 8];
+  byte = value ? byte | mask : byte & ~mask;
+}
+
+std::string plural(int count, const char* singular, const char* plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+}  // namespace
+
+RomSearch::RomSearch(BusMaster& master, StopRequest stopRequested)
+    : master_(master), stopRequested_(std::move(stopRequested)) {}
+
+bool RomSearch::stopRequested() const { return stopRequested_ && stopRequested_(); }
+
+// One pass per device; a pass that ends oddly is tried once more from where it began.
+SearchResult RomSearch::run() {
+  const auto start = std::chrono::steady_clock::now();
+  const int roundTripsBefore = master_.roundTrips();
+  SearchResult result;
+  Walk walk;
+  bool lastDevice = false;
+  auto finish = [&](SearchOutcome outcome) {
+    result.outcome = outcome;
+    result.roundTrips = master_.roundTrips() - roundTripsBefore;
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    return result;
+  };
+
+  while (!lastDevice) {
+    const Walk passStart = walk;
+    bool restarted = false;
+    bool crcRetried = false;
+    for (;;) {
+      const PassEnd end = searchPass(walk);
+      if (end == PassEnd::Found) {
+        const bool crcCorrect = RomCodeCrcCorrect(walk.path);
+        if (!crcCorrect && !crcRetried) {
+          crcRetried = true;
+          walk = passStart;
+          continue;
+        }
+        // A restarted pass may walk to a code found before.
+        const auto known = [&](const FoundDevice& d) { return d.code == walk.path; };
+        if (std::none_of(result.devices.begin(), result.devices.end(), known))
+          result.devices.push_back({walk.path, crcCorrect});
+        lastDevice = walk.lastDiscrepancy == 0;
+        break;
+      }
+      if (end == PassEnd::DeviceLeft && !restarted) {
+        restarted = true;
+        walk = passStart;
+        continue;
+      }
+      switch (end) {
+        case PassEnd::NoPresence:
+          return finish(result.devices.empty() ? SearchOutcome::NoPresence : SearchOutcome::Devices);
+        case PassEnd::LineHeldLow: return finish(SearchOutcome::LineHeldLow);
+        case PassEnd::NoEcho: return finish(SearchOutcome::NoEcho);
+        case PassEnd::Stopped: return finish(SearchOutcome::Stopped);
+        default: return finish(SearchOutcome::Devices);  // left again: the bus is in flux
+      }
+    }
+  }
+  return finish(SearchOutcome::Devices);
+}
+
+RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
+  if (stopRequested()) return PassEnd::Stopped;
+  switch (master_.reset()) {
+    case ResetOutcome::Presence: break;
+    case ResetOutcome::NoPresence: return PassEnd::NoPresence;
+    case ResetOutcome::LineHeldLow: return PassEnd::LineHeldLow;
+    case ResetOutcome::NoEcho: return PassEnd::NoEcho;
+  }
+  if (stopRequested()) return PassEnd::Stopped;
+  try {
+    // The command's slots and the read slots of bit 1 in one round trip.
+    const SlotBits bits = master_.exchangeSlots(SlotBytes(kSearchRom) + ReadSlots(2));
+    return walkBits(walk, SlotBits(bits.end() - 2, bits.end()));
+  } catch (const NoEchoError&) {
+    return PassEnd::NoEcho;
+  }
+}
+
+// Each device answers a bit of its code and then its complement; the wired AND tells
+// whether all agree (the two differ), or both values occur (both 0: a fork). The
+// direction slot keeps the devices that have the chosen value.
+RomSearch::PassEnd RomSearch::walkBits(Walk& walk, SlotBits pair) {
+  int lastZeroFork = 0;
+  for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber) {
+    const bool bit = pair[0];
+    const bool complement = pair[1];
+    if (bit && complement) return PassEnd::DeviceLeft;
+    bool direction = bit;
+    if (bit == complement) {
+      if (bitNumber < walk.lastDiscrepancy) direction = pathBit(walk.path, bitNumber);
+      else direction = bitNumber == walk.lastDiscrepancy;
+      if (!direction) lastZeroFork = bitNumber;
+    }
+    setPathBit(walk.path, bitNumber, direction);
+    if (stopRequested()) return PassEnd::Stopped;
+    // The direction of this bit goes with the read slots of the next.
+    const bool more = bitNumber < kRomBits;
+    pair = master_.exchangeSlots(std::string(1, WriteSlot(direction)) + ReadSlots(more ? 2 : 0));
+    pair.erase(pair.begin());
+  }
+  walk.lastDiscrepancy = lastZeroFork;
+  return PassEnd::Found;
+}
+
+std::string SearchSummaryText(const SearchResult& result) {
+  const auto ms = std::chrono::round<std::chrono::milliseconds>(result.elapsed).count();
+  const std::string figures = plural(static_cast<int>(result.devices.size()), "device", "devices") +
+                              ", " + std::to_string(ms) + " ms, " +
+                              plural(result.roundTrips, "round trip", "round trips");
+  switch (result.outcome) {
+    case SearchOutcome::NoPresence: return "No device answered the reset.";
+    case SearchOutcome::LineHeldLow: return "The line is held low: a short circuit or no pull-up.";
+    case SearchOutcome::NoEcho: return "No echo: check the adapter and the port.";
+    case SearchOutcome::Stopped: return "Stopped: " + figures;
+    case SearchOutcome::Devices: break;
+  }
+  return figures;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Lists the ROM codes of every device on the bus with the Search ROM command (0xF0),
+// walking the tree of codes by its discrepancies, one pass per device.
+//
+// Wire cost: a pass is one reset, then one round trip holding the command's eight
+// slots and the two read slots of bit 1, then one round trip per bit holding the
+// direction slot of that bit and the two read slots of the next (the last direction
+// goes alone): 64 round trips per device plus 2 per pass.
+//
+// A code whose CRC-8 is wrong is searched once more along the same path; if it is
+// still wrong it is listed with crcCorrect false. Both read bits high in the middle of
+// a pass (the device followed has left) restarts that pass once. The stop request is
+// asked before every round trip: a caller on a user-interface thread may let its
+// messages through there.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BusMaster.h"
+#include "RomCodeDecoder.h"
+
+enum class SearchOutcome {
+  Devices,      // the search ran to its end (the list may still be empty if all left)
+  NoPresence,   // nothing answered the first reset
+  LineHeldLow,  // a reset echoed 0x00
+  NoEcho,       // an exchange came back short
+  Stopped,      // the stop request said so
+};
+
+struct FoundDevice {
+  RomCode code{};  // bus order: family first, CRC last
+  bool crcCorrect = false;
+
+  bool operator==(const FoundDevice&) const = default;
+};
+
+struct SearchResult {
+  SearchOutcome outcome = SearchOutcome::Devices;
+  std::vector<FoundDevice> devices;  // in the order found, each code once
+  int roundTrips = 0;
+  std::chrono::steady_clock::duration elapsed{};
+};
+
+class RomSearch {
+ public:
+  using StopRequest = std::function<bool()>;
+
+  explicit RomSearch(BusMaster& master, StopRequest stopRequested = {});
+
+  // Searches the whole bus once. Port failures of the exchange pass through.
+  SearchResult run();
+
+ private:
+  enum class PassEnd { Found, DeviceLeft, NoPresence, LineHeldLow, NoEcho, Stopped };
+
+  // Where the walk stands between passes.
+  struct Walk {
+    RomCode path{};          // the code the last pass followed
+    int lastDiscrepancy = 0;  // 1-based bit of the last fork where it took 0; 0: none
+  };
+
+  PassEnd searchPass(Walk& walk);
+  PassEnd walkBits(Walk& walk, SlotBits firstPair);
+  bool stopRequested() const;
+
+  BusMaster& master_;
+  StopRequest stopRequested_;
+};
+
+// The line under the Devices log: "3 devices, 14 ms, 198 round trips",
+// "No device answered the reset.", "The line is held low: a short circuit or no pull-up.",
+// "No echo: check the adapter and the port.", or "Stopped: 1 device, 5 ms, 80 round trips".
+std::string SearchSummaryText(const SearchResult& result);
