@@ -44,7 +44,6 @@ public:
   // Terminate closes the boxes and dialogs still up, and Run returns at once
   // when the window closed before it started (inside a start-up box).
   void Terminate();
-  bool Terminated() const { return terminated_; }
   int Run();
 
   // The help file and our help viewer, one window reused from call to call.
