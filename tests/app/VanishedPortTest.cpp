@@ -43,8 +43,11 @@ TEST_P(VanishedDevice, ExitOkEndsAtOnceWithTheSettingsSaved) {
 TEST_P(VanishedDevice, EachCommandReportsOnceAndSetupReopensWhenTheAdapterIsBack) {
   pressReset();
   EXPECT_EQ(messages->texts(), std::vector<QString>{purgeFailed()});
+  EXPECT_FALSE(form->ComPort1->Connected());  // released at its first error
+  EXPECT_FALSE(device->open);
   pressReset();
-  EXPECT_EQ(messages->texts(), (std::vector<QString>{purgeFailed(), purgeFailed()}));
+  const QString portClosed = "PurgeComm function failed (win error code: 9)";
+  EXPECT_EQ(messages->texts(), (std::vector<QString>{purgeFailed(), portClosed}));
 
   runSetup([this](TComSetupFrm& dialog) {
     device->purgeError = 0;  // plugged in again
