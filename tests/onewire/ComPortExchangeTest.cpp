@@ -124,7 +124,8 @@ class VanishingAdapter : public SerialDevice {
   }
   int setModemLine(ModemLine, bool) override { return 0; }
   int purge(bool, bool) override { return 0; }
-  int write(const std::string& bytes, std::chrono::milliseconds) override {
+  int write(const std::string& bytes, std::chrono::milliseconds, size_t& written) override {
+    written = bytes.size();
     const size_t echoed = std::min(bytes.size(), echoesLeft_);
     for (const char byte : bytes.substr(0, echoed))
       input_.push_back(byte == '\xF0' ? '\xE0' : byte == '\xFE' ? '\x00' : byte);
@@ -165,7 +166,9 @@ TEST(ComPortExchange, APortFailurePassesThroughAndTheRateGoesBack) {
   } catch (const EComPort& error) {
     EXPECT_STREQ(error.what(), "ReadFile function failed (win error code: 5)");
   }
-  EXPECT_EQ(rates, (std::vector<int>{19200, 9600, 115200, 19200}));
+  // The vanished device was released at its error: the rate goes back as a setting only.
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(rates, (std::vector<int>{19200, 9600, 115200}));
   EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);
 }
 
