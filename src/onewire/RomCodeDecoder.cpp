@@ -80,5 +80,10 @@ std::string RomVerdictText(const RomReading& reading) {
               : " wrong (computed " + HexText(reading.computedCrc) + "). ";
   std::string family = FamilyText(reading.family());
   family[0] = 'F';  // starts a sentence
-  return text + family + ".";
+  text += family + ".";
+  // The line ANDs the bits of devices answering together: the commonest cause.
+  if (reading.verdict == RomVerdict::CrcWrong)
+    text += " Several devices answering at once also give a wrong CRC: list them with "
+            "1-Wire → Devices (F3).";
+  return text;
 }

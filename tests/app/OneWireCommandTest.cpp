@@ -237,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         VerdictCase{"WrongCrc", kSerialNumber, kSerialNumberText,
                     "ROM code 01-AABBCCDDEEFF, CRC 5C wrong (computed 2F). "
-                    "Family 01: DS2401, DS1990A silicon serial number.",
+                    "Family 01: DS2401, DS1990A silicon serial number. Several devices "
+                    "answering at once also give a wrong CRC: list them with "
+                    "1-Wire → Devices (F3).",
                     false}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
