@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class DevicesWindow;
 class TApplication;
 class TStatusBar;
 
@@ -45,6 +46,8 @@ public:
   QAction* Exit1;
   QMenu* SetCom1;
   QAction* Communication1;
+  QMenu* OneWire1;
+  QAction* Devices1;
   QMenu* Help;
   QAction* Contents1;
   QAction* helpIndex1;
@@ -67,6 +70,7 @@ public:
   QString StatusText() const;
 
   void Communication1Click();
+  void Devices1Click();
   void Contents1Click();
   void helpIndex1Click();
   void About1Click();
@@ -88,6 +92,8 @@ public:
 
   // Held by each command and each bus operation while it uses ComPort1.
   WireAccess& Wire() { return wireAccess_; }
+  // Null until "Devices..." first opens it.
+  DevicesWindow* Devices() const { return devicesWindow_.get(); }
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -102,6 +108,7 @@ private:
   void runFormShowOnce();
   void runCommand(void (TForm1::*command)());
   void processMessages();
+  void closeDevicesWindow();
 
   ProgramState& state_;
   TApplication& application_;
@@ -111,4 +118,7 @@ private:
   bool closed_ = false;
   std::string lastEchoes_;  // of the last SendCommandAndRead
   std::optional<RomReading> romReading_;
+  bool linesPending_ = false;  // DTR/RTS clicked while a bus operation had the port
+  // Declared last: it goes first, stopping its worker while ComPort1 still exists.
+  std::unique_ptr<DevicesWindow> devicesWindow_;
 };
