@@ -6,6 +6,12 @@
 // speed's (only when it differs), writes, and waits for the echoes until the deadline.
 // The destruction puts back the rate the port had before, also when an error ends the
 // operation. Port failures raise EComPort with the component's texts.
+//
+//   const WireAccess::Hold wire(form.Wire());
+//   if (!wire.held()) return;  // a command runs
+//   ComPortExchange exchange(*form.ComPort1);
+//   BusMaster master(exchange);
+//   const SearchResult result = RomSearch(master, stopRequested).run();
 
 #include "ByteExchange.h"
 #include "ComSettings.h"

@@ -10,7 +10,8 @@
 // A code whose CRC-8 is wrong is searched once more along the same path; if it is
 // still wrong it is listed with crcCorrect false. Both read bits high in the middle of
 // a pass (the device followed has left) restarts that pass once. The stop request is
-// asked before every round trip.
+// asked before every round trip: a caller on a user-interface thread may let its
+// messages through there.
 
 #include <chrono>
 #include <functional>
