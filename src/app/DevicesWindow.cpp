@@ -104,7 +104,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
 DevicesWindow::~DevicesWindow() {
   watchTimer_.stop();
   runner_.stopAndJoin();
-  if (wire_.busy()) wire_.release();
+  if (wireHeld_) wire_.release();
 }
 
 void DevicesWindow::createControls() {
@@ -226,8 +226,9 @@ void DevicesWindow::startSearch(bool fromWatch) {
       LastSearch->setText(QStringLiteral("The port is busy: a command of the main window runs."));
     return;
   }
+  wireHeld_ = true;
   if (!port_.Connected()) {
-    wire_.release();
+    endBusOperation();
     showProblem(QStringLiteral("The port is closed."));
     return;
   }
@@ -265,7 +266,8 @@ void DevicesWindow::stopWatch() {
 }
 
 void DevicesWindow::endBusOperation() {
-  if (wire_.busy()) wire_.release();
+  if (wireHeld_) wire_.release();
+  wireHeld_ = false;
   emit BusOperationEnded();
 }
 

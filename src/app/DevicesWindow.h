@@ -91,6 +91,7 @@ class DevicesWindow : public QWidget {
   DeviceWatcher watcher_;
   std::vector<DeviceEvent> events_;  // the log, in order
   QTimer watchTimer_;
+  bool wireHeld_ = false;  // by this window, from a search's start to its end
   bool placementLoaded_ = false;
   SavePathChooser savePathChooser_;
   Clock clock_ = [] { return std::chrono::system_clock::now(); };
