@@ -18,6 +18,8 @@
 #include <filesystem>
 
 #include "ComSettings.h"
+#include "ContextMenuKey.h"
+#include "DevicesWindow.h"
 #include "HelpCommands.h"
 #include "HexText.h"
 #include "IniFile.h"
@@ -140,6 +142,11 @@ void TForm1::createMenu() {
   MenuHelpKey::setHelpContext(SetCom1->menuAction(), 1200);
   Communication1 = menuAction(SetCom1, QStringLiteral("Setup"), 1240, QKeySequence(Qt::Key_F2));
 
+  OneWire1 = bar->addMenu(QStringLiteral("1-Wire"));
+  MenuHelpKey::setHelpContext(OneWire1->menuAction(), DevicesWindow::kHelpContext);
+  Devices1 = menuAction(OneWire1, QStringLiteral("Devices..."), DevicesWindow::kHelpContext,
+                        QKeySequence(Qt::Key_F3));
+
   Help = bar->addMenu(QStringLiteral("Help"));
   MenuHelpKey::setHelpContext(Help->menuAction(), 0);
   Contents1 = menuAction(Help, QStringLiteral("&Contents"), 0);
@@ -164,6 +171,7 @@ void TForm1::connectHandlers() {
   connect(Exit1, &QAction::triggered, this, guarded(&TForm1::Exit1Click));
   connect(Communication1, &QAction::triggered, this,
           [this] { runCommand(&TForm1::Communication1Click); });
+  connect(Devices1, &QAction::triggered, this, guarded(&TForm1::Devices1Click));
   connect(Contents1, &QAction::triggered, this, guarded(&TForm1::Contents1Click));
   connect(helpIndex1, &QAction::triggered, this, guarded(&TForm1::helpIndex1Click));
   connect(About1, &QAction::triggered, this, guarded(&TForm1::About1Click));
@@ -180,6 +188,7 @@ void TForm1::connectHandlers() {
       menu->exec(Edit2->mapToGlobal(at));
     });
   });
+  new ContextMenuKey(this);
 }
 
 // A command asked for while another command or a bus operation runs (from its
@@ -241,6 +250,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormCloseQuery() {
+  closeDevicesWindow();
   application_.Guard([this] { SaveSettings(); });
   if (ComPort1->Connected()) ComPort1->Close();
 }
@@ -252,8 +262,14 @@ void TForm1::Exit1Click() {
   if (answer != IDOK) return;
   const AtScopeExit refresh{[this] { ShowPortState(); }};
   application_.Sleep(50);
+  closeDevicesWindow();
   ComPort1->Close();
   close();
+}
+
+// Its search stops and its thread ends before the port closes.
+void TForm1::closeDevicesWindow() {
+  if (devicesWindow_) devicesWindow_->close();
 }
 
 void TForm1::ShowPortList() {
@@ -302,7 +318,13 @@ QString TForm1::StatusText() const {
   return QString::fromStdString(text);
 }
 
+// While a bus operation has the port, the lines wait for its end.
 void TForm1::UpdateClick() {
+  if (devicesWindow_ && devicesWindow_->BusOperationRunning()) {
+    linesPending_ = true;
+    return;
+  }
+  linesPending_ = false;
   ComPort1->SetDTR(CB_DTR->isChecked());
   ComPort1->SetRTS(CB_RTS->isChecked());
 }
@@ -344,6 +366,19 @@ void TForm1::RestoreRateOnError(const std::function<void()>& steps) {
     }
     throw;
   }
+}
+
+void TForm1::Devices1Click() {
+  if (!devicesWindow_) {
+    devicesWindow_ = std::make_unique<DevicesWindow>(*ComPort1, wireAccess_, application_, IniPath,
+                                                     this);
+    connect(devicesWindow_.get(), &DevicesWindow::BusOperationEnded, this, [this] {
+      if (linesPending_) application_.Guard([this] { UpdateClick(); });
+    });
+  }
+  devicesWindow_->show();
+  devicesWindow_->raise();
+  devicesWindow_->activateWindow();
 }
 
 void TForm1::Contents1Click() { application_.HelpCommand(HELP_FINDER, std::string()); }

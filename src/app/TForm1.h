@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class DevicesWindow;
 class TApplication;
 class TStatusBar;
 
@@ -46,6 +47,8 @@ public:
   QAction* Exit1;
   QMenu* SetCom1;
   QAction* Communication1;
+  QMenu* OneWire1;
+  QAction* Devices1;
   QMenu* Help;
   QAction* Contents1;
   QAction* helpIndex1;
@@ -69,6 +72,7 @@ public:
 
   void Communication1Click();
   void TakeOverPortSettings();
+  void Devices1Click();
   void Contents1Click();
   void helpIndex1Click();
   void About1Click();
@@ -91,6 +95,8 @@ public:
 
   // Held by each command and each bus operation while it uses ComPort1.
   WireAccess& Wire() { return wireAccess_; }
+  // Null until "Devices..." first opens it.
+  DevicesWindow* Devices() const { return devicesWindow_.get(); }
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -106,6 +112,7 @@ private:
   void runCommand(void (TForm1::*command)());
   void processMessages();
   void sendReset();
+  void closeDevicesWindow();
 
   ProgramState& state_;
   TApplication& application_;
@@ -117,4 +124,7 @@ private:
   bool closed_ = false;
   std::string lastEchoes_;  // of the last SendCommandAndRead
   std::optional<RomReading> romReading_;
+  bool linesPending_ = false;  // DTR/RTS clicked while a bus operation had the port
+  // Declared last: it goes first, stopping its worker while ComPort1 still exists.
+  std::unique_ptr<DevicesWindow> devicesWindow_;
 };

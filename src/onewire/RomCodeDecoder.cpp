@@ -62,7 +62,8 @@ bool RomCodeCrcCorrect(const RomCode& code) { return OneWireCrc8(code.data(), 7)
 std::string RomVerdictText(const RomReading& reading) {
   switch (reading.verdict) {
     case RomVerdict::NoDevice:
-      return "No device answered: every read slot came back high.";
+      return "No device answered: every read slot came back high. A device answers only after a "
+             "reset: press Reset/Detect before each read.";
     case RomVerdict::LineHeldLow:
       return "The line is held low: every read slot came back low (a short circuit or no "
              "pull-up).";
@@ -80,5 +81,10 @@ std::string RomVerdictText(const RomReading& reading) {
               : " wrong (computed " + HexText(reading.computedCrc) + "). ";
   std::string family = FamilyText(reading.family());
   family[0] = 'F';  // starts a sentence
-  return text + family + ".";
+  text += family + ".";
+  // The line ANDs the bits of devices answering together: the commonest cause.
+  if (reading.verdict == RomVerdict::CrcWrong)
+    text += " Several devices answering at once also give a wrong CRC: list them with "
+            "1-Wire → Devices (F3).";
+  return text;
 }

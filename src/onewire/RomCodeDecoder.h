@@ -36,5 +36,6 @@ std::string RomCodeText(const RomReading& reading);
 std::string BusPathText(const RomReading& reading);
 bool RomCodeCrcCorrect(const RomCode& code);
 // The verdict in words, e.g. "ROM code 28-EE94F7271601, CRC 8D correct.
-// Family 28: DS18B20 programmable-resolution thermometer."
+// Family 28: DS18B20 programmable-resolution thermometer."; a wrong CRC adds that several
+// devices answering at once give one too, and where to list them.
 std::string RomVerdictText(const RomReading& reading);

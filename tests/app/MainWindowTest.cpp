@@ -55,7 +55,7 @@ TEST_F(MainWindow, DesignedLayout) {
   };
   for (size_t i = 0; i + 1 < order.size(); ++i) EXPECT_EQ(nextTabStop(order[i]), order[i + 1]);
 
-  const std::vector<QString> captions{"Exit", "RS232", "Help"};
+  const std::vector<QString> captions{"Exit", "RS232", "1-Wire", "Help"};
   std::vector<QString> seen;
   for (QAction* action : form->menuBar()->actions()) seen.push_back(action->text());
   EXPECT_EQ(seen, captions);
@@ -64,6 +64,9 @@ TEST_F(MainWindow, DesignedLayout) {
   EXPECT_EQ(form->Exit1->property("helpContext").toInt(), 1000);
   EXPECT_EQ(form->SetCom1->menuAction()->property("helpContext").toInt(), 1200);
   EXPECT_EQ(form->Communication1->property("helpContext").toInt(), 1240);
+  EXPECT_EQ(form->Devices1->text(), "Devices...");
+  EXPECT_EQ(form->Devices1->shortcut(), QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(form->Devices1->property("helpContext").toInt(), 1400);
   EXPECT_TRUE(form->N1->isSeparator());
 }
 

@@ -2,9 +2,11 @@
 // arrows and Enter then move and choose; Alt+X stays the Exit shortcut.
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include "AppFixture.h"
 #include "THelpViewer.h"
@@ -77,6 +79,8 @@ TEST_P(MenuKeyboardOpener, ArrowsReachTheHelpMenu) {
   key(Qt::Key_Right);
   EXPECT_EQ(bar()->activeAction(), form->SetCom1->menuAction());
   key(Qt::Key_Right);
+  EXPECT_EQ(bar()->activeAction(), form->OneWire1->menuAction());
+  key(Qt::Key_Right);
   EXPECT_EQ(bar()->activeAction(), form->Help->menuAction());
   key(Qt::Key_Down);
   ASSERT_TRUE(form->Help->isVisible());
@@ -114,6 +118,28 @@ TEST_F(MenuKeyboard, AltWithAnotherKeyIsNoMenuKey) {
   EXPECT_EQ(messages->texts(), std::vector<QString>{"You want really stop this program ?"});
   EXPECT_EQ(bar()->activeAction(), nullptr);
   EXPECT_FALSE(bar()->hasFocus());
+}
+
+// Shift+F10 opens the focused edit box's own menu, as the Menu key does.
+TEST_F(MenuKeyboard, ShiftF10OpensTheContextMenuOfTheFocusedEditBox) {
+  const std::pair<QLineEdit*, QString> boxes[] = {{form->Edit1, "Select All\tCtrl+A"},
+                                                  {form->Edit2, "Copy ROM code"}};
+  for (const auto& [box, entry] : boxes) {
+    SCOPED_TRACE(entry.toStdString());
+    QApplication::setActiveWindow(form.get());  // offscreen, a closed menu leaves none active
+    box->setFocus();
+    QStringList captions;
+    QTimer::singleShot(0, [&captions] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* action : menu->actions()) captions << action->text();
+      menu->close();
+    });
+    QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::qWaitFor([&captions] { return !captions.isEmpty(); });  // some menus pop up later
+    EXPECT_TRUE(captions.contains(entry)) << captions.join('|').toStdString();
+  }
+  EXPECT_EQ(bar()->activeAction(), nullptr);  // F10 alone would have taken the menu bar
 }
 
 }  // namespace

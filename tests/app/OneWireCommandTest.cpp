@@ -266,7 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         VerdictCase{"WrongCrc", kSerialNumber, kSerialNumberText,
                     "ROM code 01-AABBCCDDEEFF, CRC 5C wrong (computed 2F). "
-                    "Family 01: DS2401, DS1990A silicon serial number.",
+                    "Family 01: DS2401, DS1990A silicon serial number. Several devices "
+                    "answering at once also give a wrong CRC: list them with "
+                    "1-Wire → Devices (F3).",
                     false}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
@@ -313,7 +315,9 @@ TEST_F(OneWireCommands, Edit2MenuCopiesTheCodeInBothForms) {
 TEST_F(OneWireCommands, NoCodeToCopyWhenNoDeviceAnswered) {
   startOn(withDevices({}));
   resetThenRead();
-  EXPECT_EQ(form->Edit2->toolTip(), "No device answered: every read slot came back high.");
+  EXPECT_EQ(form->Edit2->toolTip(),
+            "No device answered: every read slot came back high. A device answers only after a "
+            "reset: press Reset/Detect before each read.");
   std::unique_ptr<QMenu> menu(form->CreateEdit2ContextMenu());
   EXPECT_FALSE(menuEntry(*menu, "Copy &ROM code")->isEnabled());
   EXPECT_FALSE(menuEntry(*menu, "Copy as &bus path")->isEnabled());

@@ -33,7 +33,8 @@ TEST_F(ShippedHelpFile, ParsesWithoutProblems) {
 
 TEST_F(ShippedHelpFile, HasTheTopicsTheProgramAsksFor) {
   const std::pair<int, const char*> topics[] = {
-      {1000, "Exit"}, {1200, "RS232"}, {1240, "Setup"}, {9999, "About"}};
+      {1000, "Exit"}, {1200, "RS232"}, {1240, "Setup"}, {1400, "Devices"},
+      {9999, "About"}};
   for (const auto& [context, titleWord] : topics) {
     const HelpTopic* topic = file().find(context);
     ASSERT_NE(topic, nullptr) << context;
@@ -100,7 +101,8 @@ TEST_F(ShippedHelpFile, DescribesCommandsAndSettings) {
       "Reset/Detect", "Send $33", "DTR (pin4)", "RTS (pin7)", "Alt+X", "F2", "F1",
       "Tessik.INI", "[Main]", "COMPort=", "Baudrate=", "COM1", "9600", "/dev/ttyS",
       "/dev/serial/by-id/", "/dev/ttyUSB0", "Flow control", "Troubleshooting",
-      "CRC first", "family code last", "$33", "before each read"};
+      "CRC first", "family code last", "$33", "before each read", "F3", "F5", "F6", "Shift+F10",
+      "[Devices]", "arrived", "left", "gone"};
   const QString text = allText();
   for (const char* subject : subjects)
     EXPECT_TRUE(text.contains(QLatin1String(subject))) << subject;

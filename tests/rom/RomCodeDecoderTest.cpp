@@ -43,12 +43,14 @@ const DecoderCase kDecoderCases[] = {
     {"WrongCrc", echoesOf({0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x5C}), RomVerdict::CrcWrong,
      "01AABBCCDDEEFF5C", "01.AABBCCDDEEFF",
      "ROM code 01-AABBCCDDEEFF, CRC 5C wrong (computed 2F). "
-     "Family 01: DS2401, DS1990A silicon serial number."},
+     "Family 01: DS2401, DS1990A silicon serial number. Several devices answering at once "
+     "also give a wrong CRC: list them with 1-Wire → Devices (F3)."},
     {"UnknownFamily", echoesOf({0x7F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x11}),
      RomVerdict::CrcCorrect, "7F01020304050611", "7F.010203040506",
      "ROM code 7F-010203040506, CRC 11 correct. Family 7F: unknown."},
     {"AllHigh", echoesOf(std::vector<uint8_t>(8, 0xFF)), RomVerdict::NoDevice, "", "",
-     "No device answered: every read slot came back high."},
+     "No device answered: every read slot came back high. A device answers only after a reset: "
+     "press Reset/Detect before each read."},
     {"AllLow", std::string(72, '\x00'), RomVerdict::LineHeldLow, "", "",
      "The line is held low: every read slot came back low (a short circuit or no pull-up)."},
     {"ExtraByteInFront", "\xFF" + kThermometer, RomVerdict::CrcCorrect, "28EE94F72716018D",

@@ -1,0 +1,59 @@
+#pragma once
+// Runs one search of the bus on a worker thread, so the window stays responsive.
+// The caller holds the wire for the whole search and leaves the port to the worker
+// until finished() arrives; the result comes back on the thread that owns the runner.
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ByteExchange.h"
+#include "RomSearch.h"
+
+class TComPort;
+
+// What one search run came to: a result, or the port failure that ended it.
+struct DeviceSearchRun {
+  std::optional<SearchResult> result;
+  int portError = 0;      // the errno of a failed port operation, 0 for none
+  std::string errorText;  // the failure's own text, empty with a result
+};
+
+class DeviceSearchRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  // Called on the worker: builds the exchange the search talks through.
+  using ExchangeFactory = std::function<std::unique_ptr<ByteExchange>(TComPort&)>;
+
+  explicit DeviceSearchRunner(QObject* parent = nullptr);
+  ~DeviceSearchRunner() override;  // stops and joins a running search
+
+  // Starts a search on `port`; does nothing while one runs.
+  void start(TComPort& port);
+  bool running() const { return worker_.joinable(); }
+  // Asked between round trips: the search ends soon with the outcome Stopped.
+  void requestStop() { stopRequested_ = true; }
+  // Stops a running search and waits for its thread; its finished() never comes.
+  void stopAndJoin();
+
+  // Tests put an exchange of their own here; the default talks to the port.
+  void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
+
+ signals:
+  void finished(const DeviceSearchRun& run);
+
+ private:
+  static DeviceSearchRun search(std::unique_ptr<ByteExchange> exchange,
+                                const std::atomic<bool>& stopRequested);
+  void deliver(const DeviceSearchRun& run, unsigned generation);
+
+  ExchangeFactory exchangeFactory_;
+  std::thread worker_;
+  std::atomic<bool> stopRequested_ = false;
+  unsigned generation_ = 0;  // a run joined by stopAndJoin delivers nothing
+};

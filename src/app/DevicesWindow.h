@@ -1,0 +1,98 @@
+#pragma once
+// The Devices window: the whole bus listed by a search, a watch that repeats it, and a
+// log of the devices that arrived and left.
+//
+// Each search runs on the runner's worker thread while this window holds the wire;
+// the main window's commands do not start meanwhile, and a search does not start
+// while one of them runs. Widgets are touched on this window's thread only.
+
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DeviceSearchRunner.h"
+#include "DeviceWatcher.h"
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class TApplication;
+class TComPort;
+class WireAccess;
+
+class DevicesWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHelpContext = 1400;
+  static constexpr std::chrono::milliseconds kWatchInterval{250};
+
+  DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
+                std::string iniPath, QWidget* parent = nullptr);
+  ~DevicesWindow() override;
+
+  QTreeWidget* DeviceList;
+  QPushButton* SearchButton;  // "Stop" while a search of its own runs
+  QPushButton* WatchButton;   // checked while watching
+  QPushButton* SaveLogButton;
+  QPlainTextEdit* Log;
+  QLabel* LastSearch;  // what the last search did
+
+  void SearchClick();
+  void WatchToggled(bool checked);
+  void SaveLogClick();
+  void CopyRowsClick();
+  void CopyRomCodeClick();
+  void CopyBusPathClick();
+
+  // True while a search holds the wire and the worker uses the port.
+  bool BusOperationRunning() const { return runner_.running(); }
+  DeviceSearchRunner& Runner() { return runner_; }
+
+  // Asked for the file "Save log..." writes; empty: cancelled. Tests put their own here.
+  using SavePathChooser = std::function<QString(QWidget* parent)>;
+  void SetSavePathChooser(SavePathChooser chooser) { savePathChooser_ = std::move(chooser); }
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+ signals:
+  // The wire is free again and the port back on the window's thread.
+  void BusOperationEnded();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createControls();
+  void createActions();
+  void guarded(void (DevicesWindow::*handler)());
+  void startSearch(bool fromWatch);
+  void searchFinished(const DeviceSearchRun& run);
+  void stopWatch();
+  void endBusOperation();
+  void showDevices();
+  void showProblem(const QString& text);
+  void showContextMenu(const QPoint& at);
+  QStringList selectedRows(int column) const;
+  void loadPlacement();
+  void savePlacement();
+
+  TComPort& port_;
+  WireAccess& wire_;
+  TApplication& application_;
+  std::string iniPath_;
+  DeviceSearchRunner runner_;
+  DeviceWatcher watcher_;
+  std::vector<DeviceEvent> events_;  // the log, in order
+  QTimer watchTimer_;
+  bool wireHeld_ = false;  // by this window, from a search's start to its end
+  bool placementLoaded_ = false;
+  SavePathChooser savePathChooser_;
+  Clock clock_ = [] { return std::chrono::system_clock::now(); };
+};
