@@ -68,10 +68,6 @@ public:
     ready = !state_->transferError && state_->inputReady;
     return state_->transferError;
   }
-  int waitReadable(std::chrono::milliseconds, bool& ready) override {
-    ready = false;
-    return 0;
-  }
 
 private:
   std::shared_ptr<FakeDeviceState> state_;
