@@ -69,7 +69,7 @@ TEST(SetupDialogOnPty, OkMovesAnOpenPortToAnotherTerminal) {
   EXPECT_TRUE(port.Connected());
   EXPECT_EQ(speedSeenBy(second), 57600);
   port.WriteStr("x");
-  EXPECT_EQ(second.readAtMaster(), "x");
+  EXPECT_EQ(second.readAtMaster(1, std::chrono::seconds(10)), "x");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <optional>
+#include <string>
+
 #include "EComPort.h"
 #include "EReadError.h"
 #include "SetupDialogFixture.h"
@@ -240,22 +243,38 @@ TEST_F(SetupDialog, AFailingReopenStopsTheApplyAndLeavesTheComponentUsable) {
   EXPECT_EQ(device->configs.back().bitsPerSecond, 38400);
 }
 
-struct FlowRow {
-  const char* entry;
+// What each flow entry sets; "Custom" sets nothing.
+struct FlowSetting {
   TRTSFlowControl controlRts;
   bool outCtsFlow;
-  bool xonXoff;
+  bool xonXoff;  // XonXoffIn and XonXoffOut alike
 };
 
-constexpr FlowRow kFlowRows[] = {
-    {"Hardware", TRTSFlowControl::rtsHandshake, true, false},
-    {"Software", TRTSFlowControl::rtsDisable, false, true},
-    {"None", TRTSFlowControl::rtsDisable, false, false},
+struct FlowEntry {
+  const char* entry;
+  std::optional<FlowSetting> sets;
 };
+
+const FlowEntry kFlowEntries[] = {
+    {"Hardware", FlowSetting{TRTSFlowControl::rtsHandshake, true, false}},
+    {"Software", FlowSetting{TRTSFlowControl::rtsDisable, false, true}},
+    {"None", FlowSetting{TRTSFlowControl::rtsDisable, false, false}},
+    {"Custom", std::nullopt},
+};
+
+constexpr TDTRFlowControl kDtrControls[] = {
+    TDTRFlowControl::dtrDisable, TDTRFlowControl::dtrEnable, TDTRFlowControl::dtrHandshake};
+
+void setFlow(TComFlowControl& flow, const FlowSetting& setting) {
+  flow.ControlRTS = setting.controlRts;
+  flow.OutCTSFlow = setting.outCtsFlow;
+  flow.XonXoffIn = flow.XonXoffOut = setting.xonXoff;
+}
 
 // Settings the flow entries must leave alone.
-TComFlowControl withUntouchedFields() {
+TComFlowControl withUntouchedFields(TDTRFlowControl controlDtr) {
   TComFlowControl flow;
+  flow.ControlDTR = controlDtr;
   flow.OutDSRFlow = true;
   flow.DSRSensitivity = true;
   flow.XonChar = 0x21;
@@ -264,38 +283,62 @@ TComFlowControl withUntouchedFields() {
 }
 
 TEST_F(SetupDialog, FlowEntriesSetOnlyRtsCtsAndXonXoff) {
-  for (const FlowRow& row : kFlowRows) {
-    // Start from the opposite of the row so every field it sets has to change.
-    TComFlowControl before = withUntouchedFields();
-    before.ControlRTS = TRTSFlowControl::rtsToggle;
-    before.OutCTSFlow = !row.outCtsFlow;
-    before.XonXoffIn = before.XonXoffOut = !row.xonXoff;
-    port.SetFlowControl(before);
+  for (const FlowEntry& row : kFlowEntries) {
+    for (TDTRFlowControl controlDtr : kDtrControls) {
+      SCOPED_TRACE(std::string(row.entry) + " with DTR control " +
+                   std::to_string(static_cast<int>(controlDtr)));
+      TComFlowControl before = withUntouchedFields(controlDtr);
+      if (row.sets) {
+        // The opposite of the row, so every field it sets has to change.
+        before.ControlRTS = TRTSFlowControl::rtsToggle;
+        before.OutCTSFlow = !row.sets->outCtsFlow;
+        before.XonXoffIn = before.XonXoffOut = !row.sets->xonXoff;
+      } else {
+        // "Custom" picked over a port in hardware handshake keeps the handshake.
+        setFlow(before, {TRTSFlowControl::rtsHandshake, true, false});
+      }
+      port.SetFlowControl(before);
 
-    TComSetupFrm dialog(port);
-    ASSERT_EQ(selectionOf(dialog.FlowControlCombo()), "Custom");
-    pick(dialog.FlowControlCombo(), row.entry);
-    dialog.ApplySettings();
+      TComSetupFrm dialog(port);
+      ASSERT_EQ(selectionOf(dialog.FlowControlCombo()), row.sets ? "Custom" : "Hardware");
+      pick(dialog.FlowControlCombo(), row.entry);
+      dialog.ApplySettings();
 
-    TComFlowControl expected = before;
-    expected.ControlRTS = row.controlRts;
-    expected.OutCTSFlow = row.outCtsFlow;
-    expected.XonXoffIn = expected.XonXoffOut = row.xonXoff;
-    EXPECT_EQ(port.FlowControl(), expected) << row.entry;
-    EXPECT_EQ(port.FlowControl().ControlDTR, TDTRFlowControl::dtrDisable) << row.entry;
+      TComFlowControl expected = before;  // DTR control included: never touched
+      if (row.sets) setFlow(expected, *row.sets);
+      EXPECT_EQ(port.FlowControl(), expected);
+    }
   }
 }
 
+// The table read backwards over every RTS, CTS and XON/XOFF combination:
+// the entry whose settings match, otherwise "Custom".
 TEST_F(SetupDialog, FlowSettingsShowTheirEntry) {
-  for (const FlowRow& row : kFlowRows) {
-    TComFlowControl flow = withUntouchedFields();
-    flow.ControlDTR = TDTRFlowControl::dtrEnable;
-    flow.ControlRTS = row.controlRts;
-    flow.OutCTSFlow = row.outCtsFlow;
-    flow.XonXoffIn = flow.XonXoffOut = row.xonXoff;
-    port.SetFlowControl(flow);
-    TComSetupFrm dialog(port);
-    EXPECT_EQ(selectionOf(dialog.FlowControlCombo()), row.entry);
+  const TRTSFlowControl rtsControls[] = {TRTSFlowControl::rtsDisable, TRTSFlowControl::rtsEnable,
+                                         TRTSFlowControl::rtsHandshake,
+                                         TRTSFlowControl::rtsToggle};
+  for (TRTSFlowControl controlRts : rtsControls) {
+    for (int bits = 0; bits < 8; ++bits) {
+      TComFlowControl flow = withUntouchedFields(TDTRFlowControl::dtrEnable);
+      flow.ControlRTS = controlRts;
+      flow.OutCTSFlow = (bits & 1) != 0;
+      flow.XonXoffIn = (bits & 2) != 0;
+      flow.XonXoffOut = (bits & 4) != 0;
+
+      std::string shown = "Custom";
+      for (const FlowEntry& row : kFlowEntries) {
+        if (row.sets && row.sets->controlRts == controlRts &&
+            row.sets->outCtsFlow == flow.OutCTSFlow && row.sets->xonXoff == flow.XonXoffIn &&
+            row.sets->xonXoff == flow.XonXoffOut)
+          shown = row.entry;
+      }
+
+      port.SetFlowControl(flow);
+      TComSetupFrm dialog(port);
+      EXPECT_EQ(selectionOf(dialog.FlowControlCombo()), shown)
+          << "RTS control " << static_cast<int>(controlRts) << ", CTS " << flow.OutCTSFlow
+          << ", XON/XOFF in " << flow.XonXoffIn << " out " << flow.XonXoffOut;
+    }
   }
 }
 
@@ -306,7 +349,7 @@ TEST_F(SetupDialog, CustomFlowIsShownAsCustomAndKeptByOk) {
       [](TComFlowControl& flow) { flow.OutCTSFlow = true; },  // CTS without RTS handshake
   };
   for (const auto& combine : combinations) {
-    TComFlowControl flow = withUntouchedFields();
+    TComFlowControl flow = withUntouchedFields(TDTRFlowControl::dtrDisable);
     combine(flow);
     port.SetFlowControl(flow);
     TComSetupFrm dialog(port);

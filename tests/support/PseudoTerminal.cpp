@@ -30,20 +30,6 @@ void PseudoTerminal::writeFromMaster(const std::string& bytes) const {
   tcdrain(masterFd_);
 }
 
-std::string PseudoTerminal::readAtMaster(int timeoutMs) const {
-  std::string bytes;
-  pollfd waiter{masterFd_, POLLIN, 0};
-  int wait = timeoutMs;
-  char buffer[4096];
-  while (poll(&waiter, 1, wait) > 0 && (waiter.revents & POLLIN)) {
-    const ssize_t n = ::read(masterFd_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    wait = 50;  // gather what follows closely
-  }
-  return bytes;
-}
-
 std::string PseudoTerminal::readAtMaster(size_t count, std::chrono::milliseconds deadline) const {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + deadline;

@@ -16,8 +16,6 @@ public:
   int masterFd() const { return masterFd_; }
 
   void writeFromMaster(const std::string& bytes) const;
-  // Reads what has arrived at the master, waiting up to timeoutMs for the first byte.
-  std::string readAtMaster(int timeoutMs = 1000) const;
   // Reads at the master until `count` bytes have arrived, or what came before
   // the deadline (a deadline for failure only).
   std::string readAtMaster(size_t count, std::chrono::milliseconds deadline) const;
