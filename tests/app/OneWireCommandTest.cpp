@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 #include "AdapterSimulator.h"
 #include "AppFixture.h"
 #include "OneWireCodec.h"
@@ -188,6 +190,33 @@ TEST_F(OneWireCommands, ACommandAskedForWhileOneRunsIsIgnored) {
   pressReset();
   EXPECT_EQ(wire(), std::vector<uint8_t>{0xF0});
   EXPECT_EQ(form->Edit2->text(), "");
+}
+
+// A bus operation of another window holds the wire: the commands do not start.
+TEST_F(OneWireCommands, NoCommandStartsWhileABusOperationHoldsTheWire) {
+  startOn(withDevices({kSerialNumber}));
+  {
+    const WireAccess::Hold busOperation(form->Wire());
+    ASSERT_TRUE(busOperation.held());
+    pressReset();
+    pressRead();
+    EXPECT_EQ(wire(), std::vector<uint8_t>{});
+    EXPECT_EQ(form->Edit1->text(), "??");
+  }
+  pressReset();
+  EXPECT_EQ(wire(), std::vector<uint8_t>{0xF0});
+}
+
+// And a running command holds it, so no bus operation starts meanwhile.
+TEST_F(OneWireCommands, ARunningCommandHoldsTheWire) {
+  startOn(withDevices({kSerialNumber}));
+  std::optional<bool> freeDuringCommand;
+  QObject::connect(form->Edit1, &QLineEdit::textChanged, [&](const QString& text) {
+    if (text == "$E0") freeDuringCommand = WireAccess::Hold(form->Wire()).held();
+  });
+  pressReset();
+  EXPECT_EQ(freeDuringCommand, false);
+  EXPECT_FALSE(form->Wire().busy());
 }
 
 TEST_F(OneWireCommands, ClosingDuringACommandEndsItQuietly) {

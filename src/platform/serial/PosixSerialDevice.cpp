@@ -143,7 +143,8 @@ int PosixSerialDevice::read(size_t maxBytes, std::string& bytes) {
   return 0;
 }
 
-// A hang-up or an error counts as ready: the read that follows reports it.
+// A hang-up is EIO, as the read of a vanished device says: reads on a hung-up
+// terminal may return nothing forever.
 int PosixSerialDevice::waitReadable(std::chrono::milliseconds timeout, bool& ready) {
   ready = false;
   if (fd_ < 0) return EBADF;
@@ -152,6 +153,7 @@ int PosixSerialDevice::waitReadable(std::chrono::milliseconds timeout, bool& rea
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd waiter{fd_, POLLIN, 0};
     const int n = poll(&waiter, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (n > 0 && (waiter.revents & (POLLHUP | POLLERR))) return EIO;
     if (n > 0) {
       ready = true;
       return 0;

@@ -1,0 +1,81 @@
+// The texts of the device log, in local time.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include "DeviceLog.h"
+#include "RomCode.h"
+
+namespace {
+
+using namespace std::chrono;
+
+// 12:04:31.250 UTC on 16 December 2026.
+const system_clock::time_point kNoon =
+    sys_days{year{2026} / 12 / 16} + hours(12) + minutes(4) + seconds(31) + milliseconds(250);
+
+const RomCode kThermometer = *parseRomCode("28 EE 94 F7 27 16 01");
+const RomCode kButton = *parseRomCode("01 AA BB CC DD EE FF");
+const RomCode kUnknown = *parseRomCode("7F 00 00 00 00 00 01");
+
+class DeviceLogText : public ::testing::Test {
+ protected:
+  void SetUp() override { zone("UTC0"); }
+  void TearDown() override {
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  void zone(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_ =
+      getenv("TZ") ? std::optional<std::string>(getenv("TZ")) : std::nullopt;
+};
+
+TEST_F(DeviceLogText, LinesHaveTimeEventCodeAndFamily) {
+  const struct {
+    DeviceEvent event;
+    const char* line;
+  } cases[] = {
+      {{kNoon, DeviceEventKind::Arrived, kThermometer},
+       "12:04:31.250  arrived  28EE94F72716018D  DS18B20 programmable-resolution thermometer"},
+      {{kNoon + milliseconds(5), DeviceEventKind::Left, kButton},
+       "12:04:31.255  left  01AABBCCDDEEFF2F  DS2401, DS1990A silicon serial number"},
+      {{kNoon - hours(12) + milliseconds(750), DeviceEventKind::Arrived, kUnknown},
+       "00:04:32.000  arrived  7F000000000001CF  unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeviceLogLine(c.event), c.line);
+}
+
+TEST_F(DeviceLogText, TimesAreLocal) {
+  zone("CET-1");
+  EXPECT_EQ(LocalClockText(kNoon), "13:04:31.250");
+  EXPECT_EQ(DeviceLogLine({kNoon, DeviceEventKind::Left, kThermometer}).substr(0, 12),
+            "13:04:31.250");
+}
+
+// A field with a comma is quoted; lines end in CR LF.
+TEST_F(DeviceLogText, CsvHasAHeaderAndOneRowPerEvent) {
+  const std::vector<DeviceEvent> events{
+      {kNoon, DeviceEventKind::Arrived, kThermometer},
+      {kNoon + seconds(2), DeviceEventKind::Arrived, kButton},
+      {kNoon + hours(12), DeviceEventKind::Left, kThermometer},
+  };
+  EXPECT_EQ(DeviceLogCsv(events),
+            "time,event,ROM code,family\r\n"
+            "2026-12-16 12:04:31.250,arrived,28EE94F72716018D,"
+            "DS18B20 programmable-resolution thermometer\r\n"
+            "2026-12-16 12:04:33.250,arrived,01AABBCCDDEEFF2F,"
+            "\"DS2401, DS1990A silicon serial number\"\r\n"
+            "2026-12-17 00:04:31.250,left,28EE94F72716018D,"
+            "DS18B20 programmable-resolution thermometer\r\n");
+  EXPECT_EQ(DeviceLogCsv({}), "time,event,ROM code,family\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The bus search on the simulator's bus model: which codes it finds, and what it
+// costs on the wire (a pass is one reset, one round trip with the command, and one
+// per bit: 66 round trips a device).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "OneWireCodec.h"
+#include "OneWireCrc.h"
+#include "RomCode.h"
+#include "RomSearch.h"
+#include "SimulatedBusExchange.h"
+
+namespace {
+
+constexpr int kPass = 66;
+
+RomCode code(const char* text) { return *parseRomCode(text); }
+
+const RomCode kThermometer = code("28 EE 94 F7 27 16 01");  // CRC 8D
+
+// Sound codes from a fixed seed, the CRC made by the simulator's own routine.
+std::vector<RomCode> randomCodes(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<RomCode> codes(count);
+  for (RomCode& c : codes) {
+    for (size_t i = 0; i < 7; ++i) c[i] = static_cast<uint8_t>(random());
+    c[7] = oneWireCrc8(c.data(), 7);
+  }
+  return codes;
+}
+
+std::vector<FoundDevice> sound(const std::vector<RomCode>& codes) {
+  std::vector<FoundDevice> devices;
+  for (const RomCode& c : codes) devices.push_back({c, true});
+  return devices;
+}
+
+std::vector<FoundDevice> sortedByCode(std::vector<FoundDevice> devices) {
+  std::sort(devices.begin(), devices.end(),
+            [](const FoundDevice& a, const FoundDevice& b) { return a.code < b.code; });
+  return devices;
+}
+
+struct Departure {
+  RomCode code;
+  size_t afterBytes;
+};
+
+struct SearchCase {
+  const char* name;
+  std::vector<RomCode> bus;
+  std::optional<Departure> departure;
+  std::optional<size_t> echoBytes;
+  SearchOutcome outcome;
+  std::vector<FoundDevice> found;
+  int roundTrips;
+};
+
+std::vector<SearchCase> searchCases() {
+  const RomCode familyNeighbour = code("29 EE 94 F7 27 16 01");  // differs in bit 1
+  const RomCode serialNeighbour = code("28 EE 94 F7 27 16 81");  // differs in bit 56
+  const RomCode crcNeighbour = code("28 EE 94 F7 27 16 01 0D");  // differs in bit 64: wrong CRC
+  const RomCode wrongCrc = code("28 EE 94 F7 27 16 01 00");
+  const RomCode follower = code("28 EF 94 F7 27 16 01");  // the thermometer has 0 at bit 9
+  const std::vector<RomCode> eight = randomCodes(8, 8);
+  const std::vector<RomCode> thirtyTwo = randomCodes(32, 32);
+  return {
+      {"no device", {}, {}, {}, SearchOutcome::NoPresence, {}, 1},
+      {"one device", {kThermometer}, {}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass},
+      {"two differing in the first bit", {kThermometer, familyNeighbour}, {}, {},
+       SearchOutcome::Devices, sound({kThermometer, familyNeighbour}), 2 * kPass},
+      {"two differing in the last serial bit", {kThermometer, serialNeighbour}, {}, {},
+       SearchOutcome::Devices, sound({kThermometer, serialNeighbour}), 2 * kPass},
+      // The one with the wrong CRC is searched twice.
+      {"two differing in the last bit", {kThermometer, crcNeighbour}, {}, {},
+       SearchOutcome::Devices, {{kThermometer, true}, {crcNeighbour, false}}, 3 * kPass},
+      {"eight", eight, {}, {}, SearchOutcome::Devices, sound(eight), 8 * kPass},
+      {"thirty-two", thirtyTwo, {}, {}, SearchOutcome::Devices, sound(thirtyTwo), 32 * kPass},
+      {"a wrong CRC", {wrongCrc}, {}, {}, SearchOutcome::Devices, {{wrongCrc, false}}, 2 * kPass},
+      // The thermometer leaves after 101 bytes: the reset (1), the command round trip
+      // (10) and 30 more (3 each). The 33rd round trip reads both bits high, and the pass
+      // starts again and finds the other one.
+      {"a device leaves in the middle", {kThermometer, follower}, Departure{kThermometer, 101}, {},
+       SearchOutcome::Devices, sound({follower}), 33 + kPass},
+      // The echo gives out after the reset, the command round trip and ten more.
+      {"the echo stops", {kThermometer}, {}, 1 + 10 + 3 * 10, SearchOutcome::NoEcho, {}, 13},
+  };
+}
+
+TEST(RomSearch, FindsTheBusAtSixtySixRoundTripsAPass) {
+  for (const SearchCase& c : searchCases()) {
+    SimulatedBusExchange bus(c.bus);
+    if (c.departure) bus.leaveAfterBytes(c.departure->code, c.departure->afterBytes);
+    if (c.echoBytes) bus.echoOnly(*c.echoBytes);
+    BusMaster master(bus);
+    const SearchResult result = RomSearch(master).run();
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(sortedByCode(result.devices), sortedByCode(c.found)) << c.name;
+    EXPECT_EQ(result.roundTrips, c.roundTrips) << c.name;
+    EXPECT_EQ(result.roundTrips, static_cast<int>(bus.exchanges.size())) << c.name;
+  }
+}
+
+// Every device is listed once, and in the order its pass found it: 0 is taken first
+// at a fork, so of two devices the one with 0 at the first differing bit comes first.
+TEST(RomSearch, ListsEachDeviceOnceInTheOrderFound) {
+  const RomCode zeroAtFork = code("10 00 00 00 00 00 02");  // bit 49 is the first to differ
+  const RomCode oneAtFork = code("10 00 00 00 00 00 01");
+  SimulatedBusExchange bus({oneAtFork, zeroAtFork});
+  BusMaster master(bus);
+  const SearchResult result = RomSearch(master).run();
+  EXPECT_EQ(result.devices, sound({zeroAtFork, oneAtFork}));
+}
+
+// The wire steps of one pass: the reset alone at 9600; the command with the first two
+// read slots; each direction with the next bit's read slots; the last direction alone.
+TEST(RomSearch, PutsEachDirectionInTheRoundTripOfTheNextBit) {
+  SimulatedBusExchange bus({kThermometer});
+  BusMaster master(bus);
+  RomSearch(master).run();
+  ASSERT_EQ(bus.exchanges.size(), 66u);
+  EXPECT_EQ(bus.exchanges[0].bytes, "\xF0");
+  EXPECT_EQ(bus.exchanges[0].speed, LineSpeed::Reset);
+  EXPECT_EQ(bus.exchanges[1].bytes, SlotBytes(0xF0) + "\xFE\xFE");
+  for (int bit = 0; bit < 64; ++bit) {
+    const auto& step = bus.exchanges[2 + bit];
+    const bool codeBit = (kThermometer[bit / 8] >> (bit % 8)) & 1;
+    const std::string direction(1, codeBit ? '\xFF' : '\x00');
+    EXPECT_EQ(step.bytes, bit < 63 ? direction + "\xFE\xFE" : direction) << "bit " << bit + 1;
+    EXPECT_EQ(step.speed, LineSpeed::Slots) << "bit " << bit + 1;
+  }
+}
+
+TEST(RomSearch, StopsBetweenRoundTripsWhenAsked) {
+  SimulatedBusExchange bus({kThermometer, code("28 EE 94 F7 27 16 81")});
+  BusMaster master(bus);
+  const SearchResult result =
+      RomSearch(master, [&] { return master.roundTrips() >= kPass + 4; }).run();
+  EXPECT_EQ(result.outcome, SearchOutcome::Stopped);
+  EXPECT_EQ(result.roundTrips, kPass + 4);
+  EXPECT_EQ(result.devices, sound({kThermometer}));
+}
+
+TEST(RomSearch, ALineHeldLowEndsTheSearch) {
+  struct ShortedLine : ByteExchange {
+    std::string exchange(const std::string& bytes, LineSpeed, std::chrono::milliseconds) override {
+      return std::string(bytes.size(), '\0');
+    }
+  } line;
+  BusMaster master(line);
+  const SearchResult result = RomSearch(master).run();
+  EXPECT_EQ(result.outcome, SearchOutcome::LineHeldLow);
+  EXPECT_EQ(result.roundTrips, 1);
+}
+
+TEST(RomSearch, SummaryTellsWhatTheSearchDid) {
+  using std::chrono::microseconds;
+  const std::vector<FoundDevice> three = sound(randomCodes(3, 3));
+  struct Case {
+    SearchResult result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{SearchOutcome::Devices, three, 198, microseconds(14400)}, "3 devices, 14 ms, 198 round trips"},
+      {{SearchOutcome::Devices, {three[0]}, 66, microseconds(4600)}, "1 device, 5 ms, 66 round trips"},
+      {{SearchOutcome::Devices, {}, 1, microseconds(200)}, "0 devices, 0 ms, 1 round trip"},
+      {{SearchOutcome::NoPresence, {}, 1, microseconds(900)}, "No device answered the reset."},
+      {{SearchOutcome::LineHeldLow, {}, 1, microseconds(900)},
+       "The line is held low: a short circuit or no pull-up."},
+      {{SearchOutcome::NoEcho, {}, 1, microseconds(900)}, "No echo: check the adapter and the port."},
+      {{SearchOutcome::Stopped, {three[0]}, 80, microseconds(6000)},
+       "Stopped: 1 device, 6 ms, 80 round trips"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SearchSummaryText(c.result), c.text);
+}
+
+}  // namespace

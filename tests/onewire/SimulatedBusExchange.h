@@ -1,0 +1,68 @@
+#pragma once
+// A byte exchange on the simulator's bus model, without a port: every device stands on
+// a line of its own and the echoes are ANDed, the wired AND of one bus (ROM commands
+// never make a device react to another's pulls). A device can leave after a given
+// number of bytes on the wire, and the echo can give out, to test what a search does.
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "BusLine.h"
+#include "ByteExchange.h"
+
+class SimulatedBusExchange : public ByteExchange {
+ public:
+  struct Exchange {
+    std::string bytes;
+    LineSpeed speed;
+  };
+
+  explicit SimulatedBusExchange(const std::vector<RomCode>& devices = {}) {
+    for (const RomCode& code : devices) devices_.push_back({code, BusLine({code}), std::nullopt});
+  }
+
+  // `code` is taken off the bus once `byteCount` bytes have been exchanged in all.
+  void leaveAfterBytes(const RomCode& code, size_t byteCount) {
+    for (Device& device : devices_)
+      if (device.code == code) device.leavesAfter = byteCount;
+  }
+  // Only this many more echo bytes come back; then the adapter is silent.
+  void echoOnly(size_t byteCount) { echoBudget_ = byteCount; }
+
+  std::string exchange(const std::string& slotBytes, LineSpeed speed,
+                       std::chrono::milliseconds) override {
+    exchanges.push_back({slotBytes, speed});
+    const UartFrame frame{LineSpeedBitsPerSecond(speed), 8, UartParity::None, 1};
+    const std::vector<uint8_t> sent(slotBytes.begin(), slotBytes.end());
+    std::vector<uint8_t> echo = sent;  // a bare line echoes what is sent
+    for (Device& device : devices_) {
+      size_t onBus = sent.size();
+      if (device.leavesAfter)
+        onBus = std::min(onBus, *device.leavesAfter - std::min(*device.leavesAfter, bytesSent_));
+      if (onBus == 0) continue;
+      const std::vector<uint8_t> own = device.line.exchange(std::span(sent).first(onBus), frame);
+      for (size_t i = 0; i < onBus; ++i) echo[i] &= own[i];
+    }
+    bytesSent_ += sent.size();
+    std::string answer(echo.begin(), echo.end());
+    if (echoBudget_) {
+      answer.resize(std::min(answer.size(), *echoBudget_));
+      *echoBudget_ -= answer.size();
+    }
+    return answer;
+  }
+
+  std::vector<Exchange> exchanges;
+
+ private:
+  struct Device {
+    RomCode code;
+    BusLine line;
+    std::optional<size_t> leavesAfter;
+  };
+
+  std::vector<Device> devices_;
+  size_t bytesSent_ = 0;
+  std::optional<size_t> echoBudget_;
+};
