@@ -108,6 +108,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
       for (const DeviceEvent& event : watcher.update(result, std::chrono::system_clock::now()))
         out_ << DeviceLogLine(event) << '\n';
       out_.flush();
+      if (!out_) break;  // nobody reads the lines any more
       waitUntil(started + period, stopRequested);
     }
   } catch (const EComPort& error) {

@@ -34,7 +34,7 @@ class BusShell {
   int search(const std::string& portName, const StopRequest& stopRequested);
 
   // Searches about every `period` and prints a log line per arrival and departure
-  // until the stop request says so.
+  // until the stop request says so or the lines can no longer be written.
   int watch(const std::string& portName, const StopRequest& stopRequested,
             std::chrono::milliseconds period = std::chrono::milliseconds(250));
 

@@ -19,11 +19,16 @@ ShellStopSignals::ShellStopSignals() {
   action.sa_flags = 0;  // no SA_RESTART: a wait in progress returns early
   sigaction(SIGINT, &action, &previousInt_);
   sigaction(SIGTERM, &action, &previousTerm_);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previousPipe_);
 }
 
 ShellStopSignals::~ShellStopSignals() {
   sigaction(SIGINT, &previousInt_, nullptr);
   sigaction(SIGTERM, &previousTerm_, nullptr);
+  sigaction(SIGPIPE, &previousPipe_, nullptr);
 }
 
 bool ShellStopSignals::requested() const { return caughtSignal.load() != 0; }

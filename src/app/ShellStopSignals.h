@@ -1,8 +1,10 @@
 #pragma once
 // SIGINT and SIGTERM as a stop request for the shell modes: the handler only notes
 // the signal, the bus loop asks between round trips and ends the normal way, so the
-// port is closed and its lock file removed. The previous handlers come back on
-// destruction. One instance at a time.
+// port is closed and its lock file removed. SIGPIPE is ignored meanwhile, so a reader
+// that goes away (`| head -1`) shows as a failed write instead of ending the program
+// with the lock left behind. The previous handlers come back on destruction. One
+// instance at a time.
 
 #include <signal.h>
 
@@ -19,4 +21,5 @@ class ShellStopSignals {
  private:
   struct sigaction previousInt_ {};
   struct sigaction previousTerm_ {};
+  struct sigaction previousPipe_ {};
 };

@@ -245,6 +245,21 @@ TEST_P(Watch, PrintsArrivalsAndDeparturesUntilTheSignal) {
   expectSettingsUntouched();
 }
 
+// `--watch | head -1`: the next line finds no reader, and the watch ends the normal way.
+TEST_F(ShellMode, WatchEndsWhenNobodyReadsItsLines) {
+  startBus({code("28EE94F7271601")});
+  const auto run = start({"--watch"});
+  ASSERT_TRUE(run->waitForOutput([](const std::string& out) { return !out.empty(); }, 30s))
+      << run->err();
+  run->closeOutput();
+  simulator_->setDevices({});  // the departure is the next line
+  const std::optional<int> status = run->waitForExit(30s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << run->err();
+  EXPECT_FALSE(fs::exists(lockFile()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, Watch, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
 

@@ -121,8 +121,13 @@ void SandboxedProgram::signal(int number) const {
   if (pid_ > 0) kill(pid_, number);
 }
 
+void SandboxedProgram::closeOutput() {
+  if (outFd_ >= 0) ::close(outFd_);
+  outFd_ = -1;
+}
+
 void SandboxedProgram::pump(std::chrono::milliseconds timeout) {
-  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};  // poll skips a negative fd
   if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return;
   if (fds[0].revents) readInto(outFd_, out_);
   if (fds[1].revents) readInto(errFd_, err_);

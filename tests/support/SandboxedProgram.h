@@ -35,6 +35,9 @@ public:
   // The child's wait status once it ended and its output is all read; nothing at the deadline.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
 
+  // Stops reading the standard output, as a reader that goes away does.
+  void closeOutput();
+
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
 
