@@ -260,6 +260,22 @@ TEST_F(ShellMode, WatchEndsWhenNobodyReadsItsLines) {
   EXPECT_FALSE(fs::exists(lockFile()));
 }
 
+// An adapter unplugged during the watch ends it with 3, the port released.
+TEST_F(ShellMode, WatchEndsWithThreeWhenTheAdapterVanishes) {
+  FaultModes vanishing;
+  vanishing.vanishAfterBytes = 1000;  // a few searches of one device
+  startBus({code("28EE94F7271601")}, vanishing);
+  const auto run = start({"--watch"});
+  const std::optional<int> status = run->waitForExit(30s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_NE(run->out().find("  arrived  28EE94F72716018D  "), std::string::npos) << run->out();
+  EXPECT_EQ(run->err().rfind("Tessik: " + terminal() + ": ", 0), 0u) << run->err();
+  EXPECT_EQ(std::count(run->err().begin(), run->err().end(), '\n'), 1) << run->err();
+  EXPECT_FALSE(fs::exists(lockFile()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, Watch, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
 
