@@ -1,19 +1,59 @@
 #include "CommandLine.h"
 
+namespace {
+
+CommandLine misuse(const std::string& name) {
+  CommandLine line;
+  line.action = CommandLine::Action::Misuse;
+  line.misuse = CommandLine::usageText(name);
+  return line;
+}
+
+// One mode, at most one --port (as "--port PORT" or "--port=PORT"), nothing else.
+CommandLine parseShellMode(const std::vector<std::string>& args, const std::string& name) {
+  CommandLine line;
+  bool modeGiven = false;
+  bool portGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--search" || arg == "--watch") {
+      if (modeGiven) return misuse(name);
+      modeGiven = true;
+      line.action = arg == "--search" ? CommandLine::Action::Search : CommandLine::Action::Watch;
+    } else if (arg == "--port" || arg.starts_with("--port=")) {
+      if (portGiven) return misuse(name);
+      portGiven = true;
+      if (arg == "--port") {
+        if (i + 1 == args.size()) return misuse(name);
+        line.port = args[++i];
+      } else {
+        line.port = arg.substr(std::string("--port=").size());
+      }
+      if (line.port.empty()) return misuse(name);
+    } else {
+      return misuse(name);
+    }
+  }
+  return modeGiven ? line : misuse(name);
+}
+
+}  // namespace
+
 CommandLine CommandLine::parse(const std::vector<std::string>& args, const std::string& name) {
   CommandLine line;
   if (args.empty()) return line;
   if (args.size() == 1 && args[0] == "--help") line.action = Action::Help;
   else if (args.size() == 1 && args[0] == "--version") line.action = Action::Version;
-  else {
-    line.action = Action::Misuse;
-    line.misuse = "Usage: " + name + " [--help | --version]";
-  }
+  else line = parseShellMode(args, name);
   return line;
 }
 
+std::string CommandLine::usageText(const std::string& name) {
+  return "Usage: " + name + " [--help | --version | --search [--port PORT] | --watch [--port PORT]]";
+}
+
 std::string CommandLine::helpText(const std::string& name) {
-  return "Usage: " + name + " [--help | --version]\n"
+  return usageText(name) + "\n"
          "Reads 1-Wire devices through a passive adapter on a serial port.\n"
          "\n"
          "The port and rate come from Tessik.INI in the program's folder, section [Main],\n"
@@ -21,11 +61,21 @@ std::string CommandLine::helpText(const std::string& name) {
          "and write access to it (on Debian: membership in the dialout group).\n"
          "tessik-sim serves a simulated adapter for a try without hardware.\n"
          "\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n"
+         "  --help       show this text and exit\n"
+         "  --version    show the version and exit\n"
+         "  --search     list the devices on the bus once, one line each: ROM code,\n"
+         "               a tab, \"correct\" or \"wrong\" (its CRC), a tab, the family\n"
+         "  --watch      search the bus about every 250 ms and print a line whenever a\n"
+         "               device arrives or leaves, until SIGINT (Ctrl+C) or SIGTERM\n"
+         "  --port PORT  the port for --search and --watch, in the forms COMPort takes;\n"
+         "               without it, COMPort of Tessik.INI (default COM1)\n"
+         "\n"
+         "--search and --watch need no display and leave Tessik.INI as it is. They hold\n"
+         "the port's lock file while they run and refuse a port in use.\n"
          "\n"
          "Exit status: 0 when the window was closed, 1 without a display, 2 on a wrong\n"
-         "command line.\n";
+         "command line. --search: 0 when a device answered, 1 when none did. --watch: 0\n"
+         "on SIGINT or SIGTERM. Both: 3 when the port or the adapter cannot be used.\n";
 }
 
 std::string CommandLine::versionText() { return "Tessik Reader " TESSIK_VERSION "\n"; }

@@ -1,18 +1,21 @@
 #pragma once
-// The program's command line: --help and --version, nothing else.
+// The program's command line: --help, --version, or one of the shell modes
+// (--search, --watch) with an optional --port.
 
 #include <string>
 #include <vector>
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Misuse };
+  enum class Action { Run, Help, Version, Search, Watch, Misuse };
 
   Action action = Action::Run;
+  std::string port;    // --port's value for Search and Watch; empty: the settings file's
   std::string misuse;  // the one-line usage message when Misuse
 
   // args without the program's own name; name is used in the texts.
   static CommandLine parse(const std::vector<std::string>& args, const std::string& name);
 
+  static std::string usageText(const std::string& name);
   static std::string helpText(const std::string& name);
   static std::string versionText();
 };

@@ -6,12 +6,30 @@
 #include <filesystem>
 #include <iostream>
 
+#include "BusShell.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "ProgramState.h"
+#include "ShellStopSignals.h"
 #include "TApplication.h"
 #include "TForm1.h"
 #include "TerminationSignals.h"
+
+namespace {
+
+// --search and --watch: no display, no settings written. A search cut short by a
+// signal ends as that signal would have, after the port is closed.
+int runShellMode(const CommandLine& line, const std::string& name) {
+  ShellStopSignals stop;
+  const auto stopRequested = [&stop] { return stop.requested(); };
+  BusShell shell(std::cout, std::cerr, name);
+  const std::string port = line.port.empty() ? BusShell::settingsPort() : line.port;
+  if (line.action == CommandLine::Action::Watch) return shell.watch(port, stopRequested);
+  const int status = shell.search(port, stopRequested);
+  return stop.requested() ? 128 + stop.signalNumber() : status;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   const std::string name =
@@ -21,6 +39,8 @@ int main(int argc, char* argv[]) {
     case CommandLine::Action::Help: std::cout << CommandLine::helpText(name); return 0;
     case CommandLine::Action::Version: std::cout << CommandLine::versionText(); return 0;
     case CommandLine::Action::Misuse: std::cerr << line.misuse << '\n'; return 2;
+    case CommandLine::Action::Search:
+    case CommandLine::Action::Watch: return runShellMode(line, name);
     case CommandLine::Action::Run: break;
   }
 

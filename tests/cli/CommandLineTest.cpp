@@ -81,7 +81,8 @@ struct ArgumentCase {
 
 class Arguments : public InstalledCopy, public ::testing::WithParamInterface<ArgumentCase> {};
 
-const char kUsage[] = "Usage: Tessik [--help | --version]\n";
+const char kUsage[] =
+    "Usage: Tessik [--help | --version | --search [--port PORT] | --watch [--port PORT]]\n";
 
 // A window would stay open and, on closing, rewrite Baudrate=09600 as 9600.
 TEST_P(Arguments, AnswerWithoutAWindow) {
@@ -106,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"PlainArgument", {"Tessik.INI"}, 2, "", kUsage},
         ArgumentCase{"HelpWithMore", {"--help", "--version"}, 2, "", kUsage},
         ArgumentCase{"QtOption", {"-platform", "offscreen"}, 2, "", kUsage},
-        ArgumentCase{"EmptyArgument", {""}, 2, "", kUsage}),
+        ArgumentCase{"EmptyArgument", {""}, 2, "", kUsage},
+        ArgumentCase{"BothModes", {"--search", "--watch"}, 2, "", kUsage},
+        ArgumentCase{"ModeTwice", {"--watch", "--port", "/dev/null", "--watch"}, 2, "", kUsage},
+        ArgumentCase{"ModeWithUnknownOption", {"--search", "--verbose"}, 2, "", kUsage},
+        ArgumentCase{"ModeWithHelp", {"--help", "--search"}, 2, "", kUsage},
+        ArgumentCase{"PortWithoutMode", {"--port", "/dev/null"}, 2, "", kUsage},
+        ArgumentCase{"PortWithoutValue", {"--search", "--port"}, 2, "", kUsage},
+        ArgumentCase{"PortEmpty", {"--watch", "--port="}, 2, "", kUsage},
+        ArgumentCase{"PortTwice", {"--port=/dev/null", "--search", "--port", "/dev/null"}, 2, "",
+                     kUsage}),
     [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 struct DisplayCase {

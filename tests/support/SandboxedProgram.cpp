@@ -119,7 +119,7 @@ SandboxedProgram::~SandboxedProgram() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  ::close(outFd_);
+  if (outFd_ >= 0) ::close(outFd_);
   ::close(errFd_);
 }
 
@@ -145,8 +145,35 @@ std::optional<int> SandboxedProgram::waitForEnd(std::chrono::milliseconds timeou
   return status;
 }
 
-// The program has ended: what it wrote is in the pipes, whole.
+// The program has ended: the rest of what it wrote is in the pipes.
 void SandboxedProgram::gatherOutput() {
-  readAll(outFd_, out_);
+  if (outFd_ >= 0) readAll(outFd_, out_);
   readAll(errFd_, err_);
+}
+
+void SandboxedProgram::readAvailable(std::chrono::milliseconds timeout) {
+  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};  // poll skips a negative fd
+  if (poll(fds, 2, static_cast<int>(timeout.count())) <= 0) return;
+  for (int i = 0; i < 2; ++i) {
+    if (!fds[i].revents) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+    if (n > 0) (i == 0 ? out_ : err_).append(buffer, static_cast<size_t>(n));
+    else if (i == 0) closeOutput();  // the output has ended
+  }
+}
+
+bool SandboxedProgram::waitForOutput(const std::function<bool(const std::string&)>& enough,
+                                     std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!enough(out_)) {
+    if (outFd_ < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    readAvailable(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void SandboxedProgram::closeOutput() {
+  if (outFd_ >= 0) ::close(outFd_);
+  outFd_ = -1;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +35,18 @@ public:
   bool running();
   // The wait status, or nothing while it still runs after `timeout`.
   std::optional<int> waitForEnd(std::chrono::milliseconds timeout);
-  // What the program wrote, read once it has ended.
-  std::string out() const { return out_; }
-  std::string err() const { return err_; }
+  // Reads the output while the program runs until `enough` says so of the standard
+  // output; false at the deadline or when the output ended first.
+  bool waitForOutput(const std::function<bool(const std::string&)>& enough,
+                     std::chrono::milliseconds timeout);
+  // Stops reading the standard output, as a reader that goes away does.
+  void closeOutput();
+  // What the program wrote; whole once it has ended.
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
 
 private:
+  void readAvailable(std::chrono::milliseconds timeout);
   void gatherOutput();
 
   pid_t pid_ = -1;

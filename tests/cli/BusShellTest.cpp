@@ -1,0 +1,283 @@
+// --search and --watch through the built program: a copy beside a Tessik.INI naming the
+// simulated adapter, run without any display, with the machine's serial ports masked
+// and a lock folder of the test's own.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "AdapterSimulator.h"
+#include "SandboxedProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// No display of any kind: the shell modes must not need one.
+const std::vector<std::string> kNoDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+
+RomCode code(const char* text) { return *parseRomCode(text); }
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+struct Ended {
+  int exitCode = -1;  // -1: no normal exit
+  std::string out;
+  std::string err;
+};
+
+class ShellMode : public ::testing::Test {
+protected:
+  ShellMode() {
+    std::string pattern = (fs::temp_directory_path() / "tessik-shell-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    fs::create_directory(lockFolder());
+    fs::copy_file(TESSIK_EXECUTABLE, program());
+  }
+  ~ShellMode() override { fs::remove_all(folder_); }
+
+  // The simulator runs from here on, and the settings file names it.
+  void startBus(const std::vector<RomCode>& devices, FaultModes faults = {}) {
+    SimulatorConfig config;
+    config.devices = devices;
+    config.faults = faults;
+    simulator_ = std::make_unique<AdapterSimulator>(config);
+    simulator_->start();
+    settings_ = "[Main]\nCOMPort=" + terminal() + "\nBaudrate=09600\n";
+    std::ofstream(iniPath()) << settings_;
+    settingsTime_ = fs::last_write_time(iniPath());
+  }
+
+  std::string terminal() const { return simulator_->terminalPath(); }
+  std::string program() const { return (folder_ / "Tessik").string(); }
+  fs::path iniPath() const { return folder_ / "Tessik.INI"; }
+  fs::path lockFolder() const { return folder_ / "lock"; }
+  fs::path lockFile() const {
+    return lockFolder() / ("LCK..pts_" + terminal().substr(std::strlen("/dev/pts/")));
+  }
+
+  std::unique_ptr<SandboxedProgram> start(const std::vector<std::string>& args) const {
+    return std::make_unique<SandboxedProgram>(
+        ProgramLaunch{program(), args, kNoDisplay, lockFolder().string()});
+  }
+
+  Ended runToEnd(const std::vector<std::string>& args) const {
+    const auto run = start(args);
+    const std::optional<int> status = run->waitForEnd(30s);
+    Ended ended;
+    if (!status) {
+      ADD_FAILURE() << "still running";
+      return ended;
+    }
+    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == SandboxedProgram::kNoSandbox)
+        << "no mount namespace for the program";
+    if (WIFEXITED(*status)) ended.exitCode = WEXITSTATUS(*status);
+    ended.out = run->out();
+    ended.err = run->err();
+    return ended;
+  }
+
+  void expectSettingsUntouched() const {
+    EXPECT_EQ(readFile(iniPath()), settings_);
+    EXPECT_EQ(fs::last_write_time(iniPath()), settingsTime_);
+  }
+
+  fs::path folder_;
+  std::unique_ptr<AdapterSimulator> simulator_;
+  std::string settings_;
+  fs::file_time_type settingsTime_;
+};
+
+struct SearchCase {
+  const char* name;
+  std::vector<RomCode> devices;
+  FaultModes faults;
+  int exitCode;
+  const char* out;
+  const char* err;  // "%s" stands for the terminal's path
+};
+
+class Search : public ShellMode, public ::testing::WithParamInterface<SearchCase> {};
+
+// The port comes from the settings file here; the cases below name it with --port.
+TEST_P(Search, PrintsOneLinePerDeviceInTheOrderFound) {
+  const SearchCase& c = GetParam();
+  startBus(c.devices, c.faults);
+  const Ended ended = runToEnd({"--search"});
+  EXPECT_EQ(ended.exitCode, c.exitCode);
+  EXPECT_EQ(ended.out, c.out);
+  std::string err = c.err;
+  if (const size_t at = err.find("%s"); at != std::string::npos) err.replace(at, 2, terminal());
+  EXPECT_EQ(ended.err, err);
+  EXPECT_FALSE(fs::exists(lockFile()));
+  expectSettingsUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bus, Search,
+    ::testing::Values(
+        // Zeros are followed first: 10 (bit 3 of the family 0) before 28, 01 (bit 0 is 1) last.
+        SearchCase{"ThreeDevicesOneCrcWrong",
+                   {code("28EE94F7271601"), code("01AABBCCDDEEFF"), code("10A1B2C3D4E5F600")},
+                   {},
+                   0,
+                   "10A1B2C3D4E5F600\twrong\tDS18S20, DS1920 high-precision thermometer\n"
+                   "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer\n"
+                   "01AABBCCDDEEFF2F\tcorrect\tDS2401, DS1990A silicon serial number\n",
+                   ""},
+        SearchCase{"UnknownFamily", {code("7F010203040506")}, {}, 0,
+                   "7F01020304050611\tcorrect\tunknown\n", ""},
+        SearchCase{"NoDevice", {}, {}, 1, "", "Tessik: No device answered the reset.\n"},
+        SearchCase{"NoEcho", {code("28EE94F7271601")}, FaultModes{.noAdapter = true}, 3, "",
+                   "Tessik: %s: No echo: check the adapter and the port.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellMode, PortOptionTakesBothForms) {
+  startBus({code("28EE94F7271601")});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--port", terminal(), "--search"},
+        std::vector<std::string>{"--search", "--port=" + terminal()}}) {
+    const Ended ended = runToEnd(args);
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_EQ(ended.out, "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer\n");
+  }
+}
+
+// Another program's live lock: the port is refused before it is opened, and the lock stays.
+TEST_F(ShellMode, PortInUseExitsThreeWithTheWordsOfTheWindow) {
+  startBus({code("28EE94F7271601")});
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+  std::ofstream(lockFile()) << pid;
+  for (const char* mode : {"--search", "--watch"}) {
+    const Ended ended = runToEnd({mode});
+    EXPECT_EQ(ended.exitCode, 3) << mode;
+    EXPECT_EQ(ended.out, "") << mode;
+    EXPECT_EQ(ended.err, "Tessik: " + terminal() +
+                             ": Unable to open com port (win error code: 16): "
+                             "Device or resource busy\n")
+        << mode;
+  }
+  EXPECT_EQ(readFile(lockFile()), pid);
+  EXPECT_TRUE(simulator_->records().empty()) << "bytes reached the port in use";
+  expectSettingsUntouched();
+}
+
+struct NoTerminalCase {
+  const char* name;
+  const char* entry;  // in the test's folder
+  const char* reason;
+};
+
+class NoTerminal : public ShellMode, public ::testing::WithParamInterface<NoTerminalCase> {};
+
+TEST_P(NoTerminal, ExitsThreeSayingWhy) {
+  const NoTerminalCase& c = GetParam();
+  startBus({code("28EE94F7271601")});
+  fs::create_directory(folder_ / "folder");
+  std::ofstream(folder_ / "plain") << "not a terminal\n";
+  const std::string path = (folder_ / c.entry).string();
+  for (const char* mode : {"--search", "--watch"}) {
+    const Ended ended = runToEnd({mode, "--port", path});
+    EXPECT_EQ(ended.exitCode, 3) << mode;
+    EXPECT_EQ(ended.out, "") << mode;
+    EXPECT_EQ(ended.err, "Tessik: " + path + ": " + c.reason + "\n") << mode;
+  }
+  expectSettingsUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Port, NoTerminal,
+    ::testing::Values(NoTerminalCase{"PlainFile", "plain", "not a terminal"},
+                      NoTerminalCase{"Folder", "folder", "a folder, not a terminal"},
+                      NoTerminalCase{"Nothing", "missing",
+                                     "no such terminal (No such file or directory)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Watch : public ShellMode, public ::testing::WithParamInterface<int> {};
+
+// An arrival, a departure two searches after the device went, then the signal: exit 0,
+// with the port closed and its lock file gone.
+TEST_P(Watch, PrintsArrivalsAndDeparturesUntilTheSignal) {
+  startBus({code("28EE94F7271601")});
+  const auto run = start({"--watch"});
+  const std::string logTail = "  28EE94F72716018D  DS18B20 programmable-resolution thermometer\n";
+  const std::regex arrived("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  arrived" + logTail);
+  const std::regex arrivedAndLeft(
+      "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  arrived" + logTail +
+      "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  left" + logTail);
+  auto lines = [](int count) {
+    return [count](const std::string& out) {
+      return std::count(out.begin(), out.end(), '\n') >= count;
+    };
+  };
+
+  ASSERT_TRUE(run->waitForOutput(lines(1), 30s)) << run->err();
+  EXPECT_TRUE(std::regex_match(run->out(), arrived)) << run->out();
+  EXPECT_NE(readFile(lockFile()).find(std::to_string(run->pid())), std::string::npos)
+      << "no lock file of the program's";
+
+  simulator_->setDevices({});
+  ASSERT_TRUE(run->waitForOutput(lines(2), 30s)) << run->err();
+  EXPECT_TRUE(std::regex_match(run->out(), arrivedAndLeft)) << run->out();
+
+  run->signal(GetParam());
+  const std::optional<int> status = run->waitForEnd(30s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << run->err();
+  EXPECT_EQ(run->err(), "");
+  EXPECT_FALSE(fs::exists(lockFile()));
+  expectSettingsUntouched();
+}
+
+// `--watch | head -1`: the next line finds no reader, and the watch ends the normal way.
+TEST_F(ShellMode, WatchEndsWhenNobodyReadsItsLines) {
+  startBus({code("28EE94F7271601")});
+  const auto run = start({"--watch"});
+  ASSERT_TRUE(run->waitForOutput([](const std::string& out) { return !out.empty(); }, 30s))
+      << run->err();
+  run->closeOutput();
+  simulator_->setDevices({});  // the departure is the next line
+  const std::optional<int> status = run->waitForEnd(30s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << run->err();
+  EXPECT_FALSE(fs::exists(lockFile()));
+}
+
+// An adapter unplugged during the watch ends it with 3, the port released.
+TEST_F(ShellMode, WatchEndsWithThreeWhenTheAdapterVanishes) {
+  FaultModes vanishing;
+  vanishing.vanishAfterBytes = 1000;  // a few searches of one device
+  startBus({code("28EE94F7271601")}, vanishing);
+  const auto run = start({"--watch"});
+  const std::optional<int> status = run->waitForEnd(30s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_NE(run->out().find("  arrived  28EE94F72716018D  "), std::string::npos) << run->out();
+  EXPECT_EQ(run->err().rfind("Tessik: " + terminal() + ": ", 0), 0u) << run->err();
+  EXPECT_EQ(std::count(run->err().begin(), run->err().end(), '\n'), 1) << run->err();
+  EXPECT_FALSE(fs::exists(lockFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Watch, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
