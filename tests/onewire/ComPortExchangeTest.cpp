@@ -125,7 +125,7 @@ class VanishingAdapter : public SerialDevice {
   int setModemLine(ModemLine, bool) override { return 0; }
   int purge(bool, bool) override { return 0; }
   int write(const std::string& bytes, std::chrono::milliseconds, size_t& written) override {
-    written = bytes.size();
+    written = bytes.size();  // it vanishes on the read side
     const size_t echoed = std::min(bytes.size(), echoesLeft_);
     for (const char byte : bytes.substr(0, echoed))
       input_.push_back(byte == '\xF0' ? '\xE0' : byte == '\xFE' ? '\x00' : byte);
