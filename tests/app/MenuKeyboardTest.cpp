@@ -123,7 +123,7 @@ TEST_F(MenuKeyboard, AltWithAnotherKeyIsNoMenuKey) {
 // Shift+F10 opens the focused edit box's own menu, as the Menu key does.
 TEST_F(MenuKeyboard, ShiftF10OpensTheContextMenuOfTheFocusedEditBox) {
   const std::pair<QLineEdit*, QString> boxes[] = {{form->Edit1, "Select All\tCtrl+A"},
-                                                  {form->Edit2, "Copy ROM code"}};
+                                                  {form->Edit2, "Copy &ROM code"}};
   for (const auto& [box, entry] : boxes) {
     SCOPED_TRACE(entry.toStdString());
     QApplication::setActiveWindow(form.get());  // offscreen, a closed menu leaves none active

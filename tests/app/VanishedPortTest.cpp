@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 #include <cstring>
+#include <filesystem>
 #include <QTest>
 
 #include "AppFixture.h"
@@ -66,13 +67,18 @@ INSTANTIATE_TEST_SUITE_P(UnpluggedOrHungUp, VanishedDevice, ::testing::Values(EI
 // A pseudo-terminal whose other side has closed answers EIO, as an unplugged adapter does.
 class HungUpTerminal : public VanishedPort {
 protected:
+  // The port is named by a link that goes with the adapter: a test running beside this
+  // one may get the freed pseudo-terminal number, never this link.
   void SetUp() override {
-    writeSettings("[Main]\nCOMPort=" + pty.slavePath() + "\nBaudrate=9600\n");
+    std::filesystem::create_symlink(pty.slavePath(), link());
+    writeSettings("[Main]\nCOMPort=" + link() + "\nBaudrate=9600\n");
     createOnRealDevice();
     showWindow();
     ASSERT_TRUE(form->ComPort1->Connected());
     pty.hangUp();
+    std::filesystem::remove(link());
   }
+  std::string link() const { return (folder / "ttyAdapter").string(); }
   PseudoTerminal pty;
 };
 
@@ -80,7 +86,7 @@ TEST_F(HungUpTerminal, ExitOkEndsAtOnceWithTheSettingsSaved) {
   form->Exit1->trigger();
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(messages->texts(), std::vector<QString>{kExitQuestion});
-  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=" + pty.slavePath() + "\nBaudrate=9600\n");
+  EXPECT_EQ(readSettings(), "[Main]\nCOMPort=" + link() + "\nBaudrate=9600\n");
   EXPECT_FALSE(form->ComPort1->Connected());
 }
 
