@@ -1,0 +1,23 @@
+#pragma once
+// Which families are thermometers, and the reading and conversion time of each from its
+// scratchpad.
+
+#include <chrono>
+#include <cstdint>
+
+#include "Scratchpad.h"
+#include "ThermometerReading.h"
+
+// Families 10, 22, 28, 3B and 42.
+bool IsThermometerFamily(uint8_t family);
+
+// The 12-bit (and family 10) time: the wait when the resolution is not known yet.
+constexpr std::chrono::microseconds kLongestConversionTime{750000};
+
+// No answer for all ones, CRC wrong, otherwise the family's decoding.
+// The family must be a thermometer's.
+ThermometerReading ReadThermometer(uint8_t family, const Scratchpad& bytes);
+
+// How long to leave the bus idle after Convert T (0x44), by the resolution a sound
+// scratchpad shows; the longest time for an unsound one.
+std::chrono::microseconds ThermometerConversionTime(uint8_t family, const Scratchpad& bytes);
