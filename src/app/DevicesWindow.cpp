@@ -288,22 +288,23 @@ void DevicesWindow::showDevices() {
   }
 }
 
+// One column of a row, or (column < 0) all of its columns separated by tabs.
+QString DevicesWindow::rowText(const QTreeWidgetItem& item, int column) const {
+  if (column >= 0) return item.text(column);
+  QStringList cells;
+  for (int c = 0; c < DeviceList->columnCount(); ++c) cells << item.text(c);
+  return cells.join('\t');
+}
+
 // The selected rows in list order; the current row when none is selected.
 QStringList DevicesWindow::selectedRows(int column) const {
   QStringList lines;
   for (int row = 0; row < DeviceList->topLevelItemCount(); ++row) {
     const QTreeWidgetItem* item = DeviceList->topLevelItem(row);
-    if (!item->isSelected()) continue;
-    if (column >= 0) {
-      lines << item->text(column);
-      continue;
-    }
-    QStringList cells;
-    for (int c = 0; c < DeviceList->columnCount(); ++c) cells << item->text(c);
-    lines << cells.join('\t');
+    if (item->isSelected()) lines << rowText(*item, column);
   }
   if (lines.isEmpty() && DeviceList->currentItem())
-    lines << DeviceList->currentItem()->text(column >= 0 ? column : RomCodeColumn);
+    lines << rowText(*DeviceList->currentItem(), column);
   return lines;
 }
 

@@ -21,6 +21,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TApplication;
 class TComPort;
 class WireAccess;
@@ -80,6 +81,7 @@ class DevicesWindow : public QWidget {
   void showProblem(const QString& text);
   void showContextMenu(const QPoint& at);
   QStringList selectedRows(int column) const;
+  QString rowText(const QTreeWidgetItem& item, int column) const;
   void loadPlacement();
   void savePlacement();
 

@@ -211,6 +211,14 @@ TEST_F(DevicesWindowTest, CopiesRowsWithCtrlCAndCodesFromTheContextMenu) {
     EXPECT_EQ(captions, (QStringList{"Copy &ROM code", "Copy as &bus path"}));
     EXPECT_EQ(QApplication::clipboard()->text(), copied);
   }
+
+  // Nothing selected: Ctrl+C copies the current row, whole.
+  window->DeviceList->clearSelection();
+  const QModelIndex second = window->DeviceList->model()->index(1, 0);
+  window->DeviceList->selectionModel()->setCurrentIndex(second, QItemSelectionModel::NoUpdate);
+  key(Qt::CTRL | Qt::Key_C);
+  expectRow(QApplication::clipboard()->text().split('\t'), "01AABBCCDDEEFF2F", kSerialNumberFamily,
+            "present");
 }
 
 TEST_F(DevicesWindowTest, TheMainWindowsCommandsDoNotRunWhileASearchRuns) {
