@@ -43,3 +43,8 @@ std::string HoldTooltipText(const HoldRange& hold) {
             "read 0s as 1s.";
   return text;
 }
+
+std::string UnsampledZerosText() {
+  return "A device answered the reset, but none of its 0 bits lasted to the sample point at " +
+         std::to_string(kReadSampleUs) + " µs.";
+}

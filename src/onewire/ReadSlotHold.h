@@ -30,6 +30,10 @@ std::optional<HoldRange> ShortestHold(const std::string& echoes);
 // "22–30 µs", or "more than 74 µs".
 std::string HoldRangeText(const HoldRange& hold);
 
+// After a presence pulse, read slots that all came back as 1s: a device is there, but its
+// 0s ended before the sample point.
+std::string UnsampledZerosText();
+
 // "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.", with a warning added
 // when the hold may end before 30 µs.
 std::string HoldTooltipText(const HoldRange& hold);
