@@ -73,6 +73,7 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
       case SearchOutcome::Devices:
         return result.devices.empty() ? kNoDevice : kDevicesFound;
       case SearchOutcome::NoPresence:
+      case SearchOutcome::ZerosUnsampled:
       case SearchOutcome::Stopped:
         err_ << name_ << ": " << SearchSummaryText(result) << '\n';
         return kNoDevice;

@@ -33,8 +33,10 @@ ResetOutcome BusMaster::reset() {
 }
 
 SlotBits BusMaster::exchangeSlots(const std::string& slotBytes) {
+  lastEchoes_.clear();
   if (slotBytes.empty()) return {};
-  const std::string echoes = roundTrip(slotBytes, LineSpeed::Slots);
+  lastEchoes_ = roundTrip(slotBytes, LineSpeed::Slots);
+  const std::string& echoes = lastEchoes_;
   if (echoes.size() < slotBytes.size()) throw NoEchoError(slotBytes.size(), echoes.size());
   SlotBits bits;
   bits.reserve(slotBytes.size());

@@ -42,6 +42,9 @@ class BusMaster {
   void writeByte(uint8_t value);  // least significant bit first
   uint8_t readByte();
 
+  // The echo bytes of the last slot exchange, for what their timing tells.
+  const std::string& lastEchoes() const { return lastEchoes_; }
+
   // Exchanges made since construction; a short one counts too.
   int roundTrips() const { return roundTrips_; }
 
@@ -50,6 +53,7 @@ class BusMaster {
 
   ByteExchange& exchange_;
   int roundTrips_ = 0;
+  std::string lastEchoes_;
 };
 
 // The slot byte writing `bit`, and `count` read slots.

@@ -21,12 +21,16 @@ std::optional<HoldRange> ReadSlotHold(uint8_t echo) {
   return hold;
 }
 
+std::optional<HoldRange> ShorterHold(const std::optional<HoldRange>& a,
+                                     const std::optional<HoldRange>& b) {
+  if (!a) return b;
+  if (!b) return a;
+  return b->heldPastUs < a->heldPastUs ? b : a;
+}
+
 std::optional<HoldRange> ShortestHold(const std::string& echoes) {
   std::optional<HoldRange> shortest;
-  for (char c : echoes) {
-    const auto hold = ReadSlotHold(static_cast<uint8_t>(c));
-    if (hold && (!shortest || hold->heldPastUs < shortest->heldPastUs)) shortest = hold;
-  }
+  for (char c : echoes) shortest = ShorterHold(shortest, ReadSlotHold(static_cast<uint8_t>(c)));
   return shortest;
 }
 

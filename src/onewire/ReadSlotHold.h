@@ -17,7 +17,13 @@ constexpr int kReadSampleUs = 22;
 struct HoldRange {
   int heldPastUs = 0;
   std::optional<int> releasedBeforeUs;
+
+  bool operator==(const HoldRange&) const = default;
 };
+
+// The shorter of two holds; either may be empty.
+std::optional<HoldRange> ShorterHold(const std::optional<HoldRange>& a,
+                                     const std::optional<HoldRange>& b);
 
 // FC -> 22-30, F8 -> 30-39, F0 -> 39-48, E0 -> 48-56, C0 -> 56-65, 80 -> 65-74, 00 -> past 74.
 // Empty for FE (a 1: no hold past the sample point) and for an echo that is not one

@@ -59,12 +59,16 @@ SearchResult RomSearch::run() {
         }
         // A restarted pass may walk to a code found before.
         const auto known = [&](const FoundDevice& d) { return d.code == walk.path; };
-        if (std::none_of(result.devices.begin(), result.devices.end(), known))
-          result.devices.push_back({walk.path, crcCorrect});
+        const auto found = std::find_if(result.devices.begin(), result.devices.end(), known);
+        if (found == result.devices.end())
+          result.devices.push_back({walk.path, crcCorrect, passHold_});
+        else
+          found->shortestHold = ShorterHold(found->shortestHold, passHold_);
         lastDevice = walk.lastDiscrepancy == 0;
         break;
       }
-      if (end == PassEnd::DeviceLeft && !restarted) {
+      const bool nobodyAnswersBits = end == PassEnd::FirstBitsHigh;
+      if ((end == PassEnd::DeviceLeft || nobodyAnswersBits) && !restarted) {
         restarted = true;
         walk = passStart;
         continue;
@@ -75,6 +79,9 @@ SearchResult RomSearch::run() {
         case PassEnd::LineHeldLow: return finish(SearchOutcome::LineHeldLow);
         case PassEnd::NoEcho: return finish(SearchOutcome::NoEcho);
         case PassEnd::Stopped: return finish(SearchOutcome::Stopped);
+        case PassEnd::FirstBitsHigh:
+          if (result.devices.empty()) return finish(SearchOutcome::ZerosUnsampled);
+          [[fallthrough]];
         default: return finish(SearchOutcome::Devices);  // left again: the bus is in flux
       }
     }
@@ -84,6 +91,7 @@ SearchResult RomSearch::run() {
 
 RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
   if (stopRequested()) return PassEnd::Stopped;
+  passHold_.reset();
   switch (master_.reset()) {
     case ResetOutcome::Presence: break;
     case ResetOutcome::NoPresence: return PassEnd::NoPresence;
@@ -94,7 +102,8 @@ RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
   try {
     // The command's slots and the read slots of bit 1 in one round trip.
     const SlotBits bits = master_.exchangeSlots(SlotBytes(kSearchRom) + ReadSlots(2));
-    return walkBits(walk, SlotBits(bits.end() - 2, bits.end()));
+    return walkBits(walk, SlotBits(bits.end() - 2, bits.end()),
+                    master_.lastEchoes().substr(master_.lastEchoes().size() - 2));
   } catch (const NoEchoError&) {
     return PassEnd::NoEcho;
   }
@@ -103,12 +112,12 @@ RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
 // Each device answers a bit of its code and then its complement; the wired AND tells
 // whether all agree (the two differ), or both values occur (both 0: a fork). The
 // direction slot keeps the devices that have the chosen value.
-RomSearch::PassEnd RomSearch::walkBits(Walk& walk, SlotBits pair) {
+RomSearch::PassEnd RomSearch::walkBits(Walk& walk, SlotBits pair, std::string pairEchoes) {
   int lastZeroFork = 0;
   for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber) {
     const bool bit = pair[0];
     const bool complement = pair[1];
-    if (bit && complement) return PassEnd::DeviceLeft;
+    if (bit && complement) return bitNumber == 1 ? PassEnd::FirstBitsHigh : PassEnd::DeviceLeft;
     bool direction = bit;
     if (bit == complement) {
       if (bitNumber < walk.lastDiscrepancy) direction = pathBit(walk.path, bitNumber);
@@ -116,11 +125,15 @@ RomSearch::PassEnd RomSearch::walkBits(Walk& walk, SlotBits pair) {
       if (!direction) lastZeroFork = bitNumber;
     }
     setPathBit(walk.path, bitNumber, direction);
+    // The followed device sent its 0 in the bit's slot, or in the complement's for a 1.
+    const char ownZero = pairEchoes[direction ? 1 : 0];
+    passHold_ = ShorterHold(passHold_, ReadSlotHold(static_cast<uint8_t>(ownZero)));
     if (stopRequested()) return PassEnd::Stopped;
     // The direction of this bit goes with the read slots of the next.
     const bool more = bitNumber < kRomBits;
     pair = master_.exchangeSlots(std::string(1, WriteSlot(direction)) + ReadSlots(more ? 2 : 0));
     pair.erase(pair.begin());
+    pairEchoes = master_.lastEchoes().substr(1);
   }
   walk.lastDiscrepancy = lastZeroFork;
   return PassEnd::Found;
@@ -136,6 +149,7 @@ std::string SearchSummaryText(const SearchResult& result) {
     case SearchOutcome::LineHeldLow: return "The line is held low: a short circuit or no pull-up.";
     case SearchOutcome::NoEcho: return "No echo: check the adapter and the port.";
     case SearchOutcome::Stopped: return "Stopped: " + figures;
+    case SearchOutcome::ZerosUnsampled: return UnsampledZerosText();
     case SearchOutcome::Devices: break;
   }
   return figures;

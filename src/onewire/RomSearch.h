@@ -8,7 +8,9 @@
 // goes alone): 64 round trips per device plus 2 per pass.
 //
 // A code whose CRC-8 is wrong is searched once more along the same path; if it is
-// still wrong it is listed with crcCorrect false. Both read bits high in the middle of
+// still wrong it is listed with crcCorrect false. Both read bits high for the first bit
+// of the first pass, twice, after a presence pulse is a device whose 0 bits end before
+// the sample point. Both read bits high in the middle of
 // a pass (the device followed has left) restarts that pass once. The stop request is
 // asked before every round trip: a caller on a user-interface thread may let its
 // messages through there.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "BusMaster.h"
+#include "ReadSlotHold.h"
 #include "RomCodeDecoder.h"
 
 enum class SearchOutcome {
@@ -27,11 +30,15 @@ enum class SearchOutcome {
   LineHeldLow,  // a reset echoed 0x00
   NoEcho,       // an exchange came back short
   Stopped,      // the stop request said so
+  ZerosUnsampled,  // a presence pulse, but the first bit and its complement both read 1
 };
 
 struct FoundDevice {
   RomCode code{};  // bus order: family first, CRC last
   bool crcCorrect = false;
+  // The shortest hold among the read slots in which this device sent a 0 (where others
+  // sent 0s too, the longest of theirs counts: the device's own is no longer).
+  std::optional<HoldRange> shortestHold;
 
   bool operator==(const FoundDevice&) const = default;
 };
@@ -53,7 +60,9 @@ class RomSearch {
   SearchResult run();
 
  private:
-  enum class PassEnd { Found, DeviceLeft, NoPresence, LineHeldLow, NoEcho, Stopped };
+  enum class PassEnd {
+    Found, DeviceLeft, NoPresence, LineHeldLow, NoEcho, Stopped, FirstBitsHigh,
+  };
 
   // Where the walk stands between passes.
   struct Walk {
@@ -62,14 +71,16 @@ class RomSearch {
   };
 
   PassEnd searchPass(Walk& walk);
-  PassEnd walkBits(Walk& walk, SlotBits firstPair);
+  PassEnd walkBits(Walk& walk, SlotBits firstPair, std::string pairEchoes);
   bool stopRequested() const;
 
   BusMaster& master_;
   StopRequest stopRequested_;
+  std::optional<HoldRange> passHold_;  // of the device the pass follows
 };
 
 // The line under the Devices log: "3 devices, 14 ms, 198 round trips",
 // "No device answered the reset.", "The line is held low: a short circuit or no pull-up.",
-// "No echo: check the adapter and the port.", or "Stopped: 1 device, 5 ms, 80 round trips".
+// "No echo: check the adapter and the port.", "Stopped: 1 device, 5 ms, 80 round trips",
+// or UnsampledZerosText().
 std::string SearchSummaryText(const SearchResult& result);

@@ -89,7 +89,7 @@ TEST_F(SearchOnPty, PutsThePassOnTheWireAndPutsTheRateBack) {
   start(config);
   const SearchResult result = search();
   EXPECT_EQ(result.outcome, SearchOutcome::Devices);
-  EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{kThermometer, true}}));
+  EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{kThermometer, true, HoldRange{30, 39}}}));
   EXPECT_EQ(result.roundTrips, 66);
   const WireBytes expected = searchPassFor(kThermometer);
   EXPECT_EQ(recorded(expected.size()), expected);

@@ -32,9 +32,13 @@ std::vector<RomCode> randomCodes(size_t count, unsigned seed) {
   return codes;
 }
 
+// The bus model's devices hold a 0 for 35 µs: echo F8, released between the samples at
+// 30 and 39 µs.
+const HoldRange kModelHold{30, 39};
+
 std::vector<FoundDevice> sound(const std::vector<RomCode>& codes) {
   std::vector<FoundDevice> devices;
-  for (const RomCode& c : codes) devices.push_back({c, true});
+  for (const RomCode& c : codes) devices.push_back({c, true, kModelHold});
   return devices;
 }
 
@@ -76,10 +80,10 @@ std::vector<SearchCase> searchCases() {
        SearchOutcome::Devices, sound({kThermometer, serialNeighbour}), 2 * kPass},
       // The one with the wrong CRC is searched twice.
       {"two differing in the last bit", {kThermometer, crcNeighbour}, {}, {},
-       SearchOutcome::Devices, {{kThermometer, true}, {crcNeighbour, false}}, 3 * kPass},
+       SearchOutcome::Devices, {{kThermometer, true, kModelHold}, {crcNeighbour, false, kModelHold}}, 3 * kPass},
       {"eight", eight, {}, {}, SearchOutcome::Devices, sound(eight), 8 * kPass},
       {"thirty-two", thirtyTwo, {}, {}, SearchOutcome::Devices, sound(thirtyTwo), 32 * kPass},
-      {"a wrong CRC", {wrongCrc}, {}, {}, SearchOutcome::Devices, {{wrongCrc, false}}, 2 * kPass},
+      {"a wrong CRC", {wrongCrc}, {}, {}, SearchOutcome::Devices, {{wrongCrc, false, kModelHold}}, 2 * kPass},
       // The thermometer leaves after 101 bytes: the reset (1), the command round trip
       // (10) and 30 more (3 each). The 33rd round trip reads both bits high, and the pass
       // starts again and finds the other one.
@@ -154,6 +158,25 @@ TEST(RomSearch, ALineHeldLowEndsTheSearch) {
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.outcome, SearchOutcome::LineHeldLow);
   EXPECT_EQ(result.roundTrips, 1);
+}
+
+// A device answers the reset, but its 0s are over before the read slots sample: the first
+// bit and its complement both read 1. After one retry the search says so.
+TEST(RomSearch, TellsAPresenceWhoseZerosEndBeforeTheSample) {
+  struct QuickDevice : ByteExchange {
+    std::string exchange(const std::string& bytes, LineSpeed speed,
+                         std::chrono::milliseconds) override {
+      return speed == LineSpeed::Reset ? std::string("\xE0") : bytes;  // FE comes back FE
+    }
+  } line;
+  BusMaster master(line);
+  const SearchResult result = RomSearch(master).run();
+  EXPECT_EQ(result.outcome, SearchOutcome::ZerosUnsampled);
+  EXPECT_TRUE(result.devices.empty());
+  EXPECT_EQ(result.roundTrips, 4) << "two passes of a reset and the command";
+  EXPECT_EQ(SearchSummaryText(result),
+            "A device answered the reset, but none of its 0 bits lasted to the sample point "
+            "at 22 µs.");
 }
 
 TEST(RomSearch, SummaryTellsWhatTheSearchDid) {
