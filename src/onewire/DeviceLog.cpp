@@ -44,22 +44,28 @@ std::string csvField(const std::string& text) {
 }  // namespace
 
 const char* DeviceEventText(DeviceEventKind kind) {
-  return kind == DeviceEventKind::Arrived ? "arrived" : "left";
+  switch (kind) {
+    case DeviceEventKind::Arrived: return "arrived";
+    case DeviceEventKind::Left: return "left";
+    case DeviceEventKind::Reading: break;
+  }
+  return "reading";
 }
 
 std::string LocalClockText(system_clock::time_point time) { return formatted(time, "%H:%M:%S"); }
 
 std::string DeviceLogLine(const DeviceEvent& event) {
   return LocalClockText(event.time) + "  " + DeviceEventText(event.kind) + "  " +
-         RomCodeText(event.code) + "  " + FamilyName(event.code[0]);
+         RomCodeText(event.code) + "  " + FamilyName(event.code[0]) +
+         (event.reading.empty() ? "" : "  " + event.reading);
 }
 
 std::string DeviceLogCsv(const std::vector<DeviceEvent>& events) {
-  std::string csv = "time,event,ROM code,family\r\n";
+  std::string csv = "time,event,ROM code,family,reading\r\n";
   for (const DeviceEvent& event : events) {
     csv += csvField(formatted(event.time, "%Y-%m-%d %H:%M:%S")) + "," +
            DeviceEventText(event.kind) + "," + RomCodeText(event.code) + "," +
-           csvField(FamilyName(event.code[0])) + "\r\n";
+           csvField(FamilyName(event.code[0])) + "," + csvField(event.reading) + "\r\n";
   }
   return csv;
 }

@@ -4,17 +4,19 @@
 // departure; each arrival and each departure is announced once. Time is passed in.
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "RomCodeDecoder.h"
 #include "RomSearch.h"
 
-enum class DeviceEventKind { Arrived, Left };
+enum class DeviceEventKind { Arrived, Left, Reading };
 
 struct DeviceEvent {
   std::chrono::system_clock::time_point time;
   DeviceEventKind kind = DeviceEventKind::Arrived;
   RomCode code{};
+  std::string reading;  // a Reading's text; empty for the others
 };
 
 struct WatchedDevice {

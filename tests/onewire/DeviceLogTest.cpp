@@ -49,6 +49,9 @@ TEST_F(DeviceLogText, LinesHaveTimeEventCodeAndFamily) {
        "12:04:31.255  left  01AABBCCDDEEFF2F  DS2401, DS1990A silicon serial number"},
       {{kNoon - hours(12) + milliseconds(750), DeviceEventKind::Arrived, kUnknown},
        "00:04:32.000  arrived  7F000000000001CF  unknown"},
+      {{kNoon + seconds(1), DeviceEventKind::Reading, kThermometer, "23.0625 °C"},
+       "12:04:32.250  reading  28EE94F72716018D  DS18B20 programmable-resolution thermometer  "
+       "23.0625 °C"},
   };
   for (const auto& c : cases) EXPECT_EQ(DeviceLogLine(c.event), c.line);
 }
@@ -65,17 +68,27 @@ TEST_F(DeviceLogText, CsvHasAHeaderAndOneRowPerEvent) {
   const std::vector<DeviceEvent> events{
       {kNoon, DeviceEventKind::Arrived, kThermometer},
       {kNoon + seconds(2), DeviceEventKind::Arrived, kButton},
+      {kNoon + seconds(3), DeviceEventKind::Reading, kThermometer, "-10.1250 °C"},
+      {kNoon + seconds(4), DeviceEventKind::Reading, kThermometer,
+       "not converted (85 °C is the power-on value); parasite-powered: it may need a stronger "
+       "pull-up"},
       {kNoon + hours(12), DeviceEventKind::Left, kThermometer},
   };
   EXPECT_EQ(DeviceLogCsv(events),
-            "time,event,ROM code,family\r\n"
+            "time,event,ROM code,family,reading\r\n"
             "2026-12-16 12:04:31.250,arrived,28EE94F72716018D,"
-            "DS18B20 programmable-resolution thermometer\r\n"
+            "DS18B20 programmable-resolution thermometer,\r\n"
             "2026-12-16 12:04:33.250,arrived,01AABBCCDDEEFF2F,"
-            "\"DS2401, DS1990A silicon serial number\"\r\n"
+            "\"DS2401, DS1990A silicon serial number\",\r\n"
+            "2026-12-16 12:04:34.250,reading,28EE94F72716018D,"
+            "DS18B20 programmable-resolution thermometer,-10.1250 °C\r\n"
+            "2026-12-16 12:04:35.250,reading,28EE94F72716018D,"
+            "DS18B20 programmable-resolution thermometer,"
+            "not converted (85 °C is the power-on value); parasite-powered: it may need a "
+            "stronger pull-up\r\n"
             "2026-12-17 00:04:31.250,left,28EE94F72716018D,"
-            "DS18B20 programmable-resolution thermometer\r\n");
-  EXPECT_EQ(DeviceLogCsv({}), "time,event,ROM code,family\r\n");
+            "DS18B20 programmable-resolution thermometer,\r\n");
+  EXPECT_EQ(DeviceLogCsv({}), "time,event,ROM code,family,reading\r\n");
 }
 
 }  // namespace

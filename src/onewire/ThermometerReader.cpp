@@ -1,0 +1,130 @@
+#include "ThermometerReader.h"
+
+#include <algorithm>
+
+#include "OneWireCodec.h"
+#include "Thermometers.h"
+
+namespace {
+
+constexpr uint8_t kMatchRom = 0x55;
+constexpr uint8_t kSkipRom = 0xCC;
+constexpr uint8_t kConvertT = 0x44;
+constexpr uint8_t kReadScratchpad = 0xBE;
+constexpr uint8_t kReadPowerSupply = 0xB4;
+constexpr int kScratchpadSlots = 9 * 8;
+
+// Match ROM and the 64 bits of the code, least significant first: one device listens.
+std::string matchRom(const RomCode& code) {
+  std::string slots = SlotBytes(kMatchRom);
+  for (const uint8_t byte : code) slots += SlotBytes(byte);
+  return slots;
+}
+
+bool sampledBit(char echo) { return static_cast<unsigned char>(echo) & kSampledBitMask; }
+
+}  // namespace
+
+ThermometerReader::ThermometerReader(BusMaster& master, IdleWait idleWait,
+                                     StopRequest stopRequested)
+    : master_(master), idleWait_(std::move(idleWait)), stopRequested_(std::move(stopRequested)) {}
+
+BusReading ThermometerReader::readAll(const std::vector<RomCode>& devices) {
+  std::vector<DeviceReading> thermometers;
+  for (const RomCode& code : devices)
+    if (IsThermometerFamily(code[0])) thermometers.push_back({code});
+  if (thermometers.empty()) return {BusReadOutcome::NoThermometer};
+
+  try {
+    std::vector<std::chrono::microseconds> times;
+    for (DeviceReading& device : thermometers) {
+      readPowerSupply(device);
+      times.push_back(ThermometerConversionTime(device.code[0], readScratchpad(device)));
+    }
+    if (thermometers.size() == devices.size()) {
+      convertAll(*std::max_element(times.begin(), times.end()));
+      for (DeviceReading& device : thermometers) readTemperature(device);
+    } else {
+      for (size_t i = 0; i < thermometers.size(); ++i) {
+        convertOne(thermometers[i].code, times[i]);
+        readTemperature(thermometers[i]);
+      }
+    }
+    // A device that restarted during the conversion gets one more.
+    for (size_t i = 0; i < thermometers.size(); ++i) {
+      if (thermometers[i].reading.kind != ReadingKind::PowerOnValue) continue;
+      convertOne(thermometers[i].code, times[i]);
+      readTemperature(thermometers[i]);
+    }
+  } catch (const Ended& ended) {
+    return {ended.outcome};
+  }
+  return {BusReadOutcome::Read, std::move(thermometers)};
+}
+
+void ThermometerReader::readPowerSupply(DeviceReading& device) {
+  if (!resetBus()) return;
+  const std::string echoes = exchange(matchRom(device.code) + SlotBytes(kReadPowerSupply) +
+                                      ReadSlots(1));
+  // A parasite-powered device pulls the slot low.
+  device.parasitePowered = !sampledBit(echoes.back());
+  device.shortestHold =
+      ShorterHold(device.shortestHold, ShortestHold(echoes.substr(echoes.size() - 1)));
+}
+
+Scratchpad ThermometerReader::readScratchpad(DeviceReading& device) {
+  Scratchpad bytes;
+  bytes.fill(0xFF);  // what a bus without the device reads
+  if (!resetBus()) return bytes;
+  const std::string echoes = exchange(matchRom(device.code) + SlotBytes(kReadScratchpad) +
+                                      ReadSlots(kScratchpadSlots));
+  const std::string read = echoes.substr(echoes.size() - kScratchpadSlots);
+  for (int slot = 0; slot < kScratchpadSlots; ++slot)
+    if (!sampledBit(read[slot])) bytes[slot / 8] &= static_cast<uint8_t>(~(1u << (slot % 8)));
+  device.shortestHold = ShorterHold(device.shortestHold, ShortestHold(read));
+  return bytes;
+}
+
+void ThermometerReader::convertAll(std::chrono::microseconds time) {
+  if (resetBus()) exchange(SlotBytes(kSkipRom) + SlotBytes(kConvertT));
+  idle(time);
+}
+
+void ThermometerReader::convertOne(const RomCode& code, std::chrono::microseconds time) {
+  if (resetBus()) exchange(matchRom(code) + SlotBytes(kConvertT));
+  idle(time);
+}
+
+void ThermometerReader::readTemperature(DeviceReading& device) {
+  device.reading = ReadThermometer(device.code[0], readScratchpad(device));
+}
+
+// A reset before addressing; false when nothing answered it.
+bool ThermometerReader::resetBus() {
+  checkStop();
+  switch (master_.reset()) {
+    case ResetOutcome::Presence: return true;
+    case ResetOutcome::NoPresence: return false;
+    case ResetOutcome::LineHeldLow: throw Ended{BusReadOutcome::LineHeldLow};
+    case ResetOutcome::NoEcho: break;
+  }
+  throw Ended{BusReadOutcome::NoEcho};
+}
+
+std::string ThermometerReader::exchange(const std::string& slots) {
+  checkStop();
+  try {
+    master_.exchangeSlots(slots);
+  } catch (const NoEchoError&) {
+    throw Ended{BusReadOutcome::NoEcho};
+  }
+  return master_.lastEchoes();
+}
+
+void ThermometerReader::idle(std::chrono::microseconds time) {
+  if (!idleWait_(time)) throw Ended{BusReadOutcome::Stopped};
+}
+
+void ThermometerReader::checkStop() const {
+  if (stopRequested_ && stopRequested_()) throw Ended{BusReadOutcome::Stopped};
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Converts and reads the thermometers among the devices a search found.
+//
+// Each thermometer's power supply (Read Power Supply, 0xB4) and scratchpad (for its
+// resolution) are read first. When every device is a thermometer, one Skip ROM (0xCC)
+// and Convert T (0x44) start them all and one wait, the longest of their conversion
+// times, follows; on a bus with other devices each thermometer is converted alone after
+// Match ROM (0x55), so no other device ever sees a function command. The bus is left
+// idle during a conversion: its idle level is all a parasite-powered device lives on.
+// Then each scratchpad is read after Match ROM; a power-on value (85 °C) is converted
+// and read once more.
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "BusMaster.h"
+#include "DeviceReading.h"
+#include "Scratchpad.h"
+
+enum class BusReadOutcome {
+  Read,           // every thermometer has a reading (which may say why it has no temperature)
+  NoThermometer,  // none of the devices is a thermometer: nothing was sent
+  LineHeldLow,    // a reset echoed 0x00
+  NoEcho,         // an exchange came back short
+  Stopped,        // the stop request said so
+};
+
+struct BusReading {
+  BusReadOutcome outcome = BusReadOutcome::Read;
+  std::vector<DeviceReading> readings;  // the thermometers read, in the order given
+};
+
+class ThermometerReader {
+ public:
+  using StopRequest = std::function<bool()>;
+  // Leaves the bus idle for the given time; false when a stop request cut it short.
+  using IdleWait = std::function<bool(std::chrono::microseconds)>;
+
+  ThermometerReader(BusMaster& master, IdleWait idleWait, StopRequest stopRequested = {});
+
+  // `devices` is the whole bus, as a search found it. Port failures pass through.
+  BusReading readAll(const std::vector<RomCode>& devices);
+
+ private:
+  struct Ended {
+    BusReadOutcome outcome;
+  };
+
+  void readPowerSupply(DeviceReading& device);
+  Scratchpad readScratchpad(DeviceReading& device);
+  void convertAll(std::chrono::microseconds time);
+  void convertOne(const RomCode& code, std::chrono::microseconds time);
+  void readTemperature(DeviceReading& device);
+  bool resetBus();
+  std::string exchange(const std::string& slots);
+  void idle(std::chrono::microseconds time);
+  void checkStop() const;
+
+  BusMaster& master_;
+  IdleWait idleWait_;
+  StopRequest stopRequested_;
+};
