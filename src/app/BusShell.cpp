@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <thread>
+#include <optional>
 
 #include "BusMaster.h"
 #include "ComPortExchange.h"
@@ -16,6 +16,7 @@
 #include "FamilyTable.h"
 #include "IniFile.h"
 #include "PortNames.h"
+#include "StoppableSleep.h"
 #include "TApplication.h"
 #include "TComPort.h"
 
@@ -36,15 +37,16 @@ std::string portShown(const std::string& portName) {
   return path == portName ? path : portName + " (" + path + ")";
 }
 
-// Waits until `deadline`, ending early on a stop request.
-void waitUntil(std::chrono::steady_clock::time_point deadline,
-               const BusShell::StopRequest& stopRequested) {
-  using namespace std::chrono_literals;
-  while (!stopRequested()) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= 0ms) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, 10ms));
-  }
+// The reading of `code` among `reading`'s, empty when it has none.
+std::string readingTextOf(const BusReading& reading, const RomCode& code) {
+  for (const DeviceReading& device : reading.readings)
+    if (device.code == code) return DeviceReadingText(device);
+  return {};
+}
+
+bool readFailed(const BusReading& reading) {
+  return reading.outcome == BusReadOutcome::LineHeldLow ||
+         reading.outcome == BusReadOutcome::NoEcho;
 }
 
 }  // namespace
@@ -57,18 +59,36 @@ std::string FoundDeviceLine(const FoundDevice& device) {
 BusShell::BusShell(std::ostream& out, std::ostream& err, std::string name)
     : out_(out), err_(err), name_(std::move(name)) {}
 
+std::vector<RomCode> FoundCodes(const SearchResult& result) {
+  std::vector<RomCode> codes;
+  for (const FoundDevice& device : result.devices) codes.push_back(device.code);
+  return codes;
+}
+
 std::string BusShell::settingsPort() {
   const auto folder = std::filesystem::path(runningExecutablePath()).parent_path();
   return TIniFile((folder / "Tessik.INI").string()).ReadString("Main", "COMPort", "COM1");
 }
 
-int BusShell::search(const std::string& portName, const StopRequest& stopRequested) {
+int BusShell::search(const std::string& portName, const StopRequest& stopRequested, bool read) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   try {
     const SearchResult result = searchOnce(port, stopRequested);
-    for (const FoundDevice& device : result.devices) out_ << FoundDeviceLine(device) << '\n';
+    BusReading reading{BusReadOutcome::NoThermometer};
+    if (read && result.outcome == SearchOutcome::Devices)
+      reading = readOnce(port, result, stopRequested);
+    for (const FoundDevice& device : result.devices) {
+      out_ << FoundDeviceLine(device);
+      if (read) out_ << '\t' << readingTextOf(reading, device.code);
+      out_ << '\n';
+    }
     out_.flush();
+    if (readFailed(reading)) {
+      complain(portName, BusReadingSummaryText(reading));
+      return kPortUnusable;
+    }
+    if (reading.outcome == BusReadOutcome::Stopped) return kNoDevice;
     switch (result.outcome) {
       case SearchOutcome::Devices:
         return result.devices.empty() ? kNoDevice : kDevicesFound;
@@ -89,11 +109,12 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
 }
 
 int BusShell::watch(const std::string& portName, const StopRequest& stopRequested,
-                    std::chrono::milliseconds period) {
+                    std::chrono::milliseconds period, std::chrono::seconds readEvery) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   DeviceWatcher watcher;
   bool lineHeldLow = false;  // said once until the line recovers
+  std::optional<std::chrono::steady_clock::time_point> lastRead;
   try {
     while (!stopRequested()) {
       const auto started = std::chrono::steady_clock::now();
@@ -108,9 +129,22 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
       lineHeldLow = heldLow;
       for (const DeviceEvent& event : watcher.update(result, std::chrono::system_clock::now()))
         out_ << DeviceLogLine(event) << '\n';
+      const bool readDue = readEvery.count() > 0 && (!lastRead || started - *lastRead >= readEvery);
+      if (readDue && result.outcome == SearchOutcome::Devices) {
+        lastRead = started;
+        const BusReading reading = readOnce(port, result, stopRequested);
+        for (const DeviceReading& device : reading.readings)
+          out_ << DeviceLogLine({std::chrono::system_clock::now(), DeviceEventKind::Reading,
+                                 device.code, DeviceReadingText(device)})
+               << '\n';
+        if (reading.outcome == BusReadOutcome::NoEcho) {
+          complain(portName, BusReadingSummaryText(reading));
+          return kPortUnusable;
+        }
+      }
       out_.flush();
       if (!out_) break;  // nobody reads the lines any more
-      waitUntil(started + period, stopRequested);
+      SleepUnlessStopped(started + period - std::chrono::steady_clock::now(), stopRequested);
     }
   } catch (const EComPort& error) {
     complain(portName, error.what());
@@ -142,6 +176,16 @@ SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequest
   ComPortExchange exchange(port);
   BusMaster master(exchange);
   return RomSearch(master, stopRequested).run();
+}
+
+BusReading BusShell::readOnce(TComPort& port, const SearchResult& search,
+                             const StopRequest& stopRequested) {
+  ComPortExchange exchange(port);
+  BusMaster master(exchange);
+  const auto idle = [&](std::chrono::microseconds time) {
+    return SleepUnlessStopped(time, stopRequested);
+  };
+  return ThermometerReader(master, idle, stopRequested).readAll(FoundCodes(search));
 }
 
 void BusShell::complain(const std::string& portName, const std::string& message) {

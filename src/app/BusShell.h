@@ -8,8 +8,10 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "RomSearch.h"
+#include "ThermometerReader.h"
 
 class TComPort;
 
@@ -30,17 +32,22 @@ class BusShell {
   static std::string settingsPort();
 
   // One line per device, in the order found. A stop request ends it early with
-  // kNoDevice, after the devices found so far.
-  int search(const std::string& portName, const StopRequest& stopRequested);
+  // kNoDevice, after the devices found so far. With `read` the thermometers are read
+  // and every line gets a fourth column, the reading (empty for other devices).
+  int search(const std::string& portName, const StopRequest& stopRequested, bool read = false);
 
   // Searches about every `period` and prints a log line per arrival and departure
-  // until the stop request says so or the lines can no longer be written.
+  // until the stop request says so or the lines can no longer be written. A `readEvery`
+  // above zero reads the thermometers that often and prints a line per reading.
   int watch(const std::string& portName, const StopRequest& stopRequested,
-            std::chrono::milliseconds period = std::chrono::milliseconds(250));
+            std::chrono::milliseconds period = std::chrono::milliseconds(250),
+            std::chrono::seconds readEvery = std::chrono::seconds(0));
 
  private:
   bool openPort(TComPort& port, const std::string& portName);
   SearchResult searchOnce(TComPort& port, const StopRequest& stopRequested);
+  BusReading readOnce(TComPort& port, const SearchResult& search,
+                      const StopRequest& stopRequested);
   void complain(const std::string& portName, const std::string& message);
 
   std::ostream& out_;
@@ -50,3 +57,6 @@ class BusShell {
 
 // "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer".
 std::string FoundDeviceLine(const FoundDevice& device);
+
+// The codes a search found, for reading them.
+std::vector<RomCode> FoundCodes(const SearchResult& result);

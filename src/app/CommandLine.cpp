@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <optional>
+
 namespace {
 
 CommandLine misuse(const std::string& name) {
@@ -9,14 +11,48 @@ CommandLine misuse(const std::string& name) {
   return line;
 }
 
-// One mode, at most one --port (as "--port PORT" or "--port=PORT"), nothing else.
+// "--option VALUE" or "--option=VALUE" at args[i]; empty when it is neither or has no value.
+std::optional<std::string> optionValue(const std::vector<std::string>& args, size_t& i,
+                                       const std::string& option) {
+  const std::string& arg = args[i];
+  if (arg == option) {
+    if (i + 1 == args.size()) return std::nullopt;
+    return args[++i];
+  }
+  if (arg.starts_with(option + "=")) return arg.substr(option.size() + 1);
+  return std::nullopt;
+}
+
+bool isOption(const std::string& arg, const std::string& option) {
+  return arg == option || arg.starts_with(option + "=");
+}
+
+// Whole seconds from 1 to the longest interval, digits only.
+int readInterval(const std::string& text) {
+  if (text.empty() || text.size() > 4 ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  const int seconds = std::stoi(text);
+  return seconds <= CommandLine::kLongestReadInterval ? seconds : 0;
+}
+
+// One mode, at most one --port (as "--port PORT" or "--port=PORT"), --read with --search,
+// --read-every with --watch, nothing else.
 CommandLine parseShellMode(const std::vector<std::string>& args, const std::string& name) {
   CommandLine line;
   bool modeGiven = false;
   bool portGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--search" || arg == "--watch") {
+    if (arg == "--read") {
+      if (line.read) return misuse(name);
+      line.read = true;
+    } else if (isOption(arg, "--read-every")) {
+      if (line.readEverySeconds) return misuse(name);
+      const auto value = optionValue(args, i, "--read-every");
+      line.readEverySeconds = value ? readInterval(*value) : 0;
+      if (!line.readEverySeconds) return misuse(name);
+    } else if (arg == "--search" || arg == "--watch") {
       if (modeGiven) return misuse(name);
       modeGiven = true;
       line.action = arg == "--search" ? CommandLine::Action::Search : CommandLine::Action::Watch;
@@ -34,7 +70,10 @@ CommandLine parseShellMode(const std::vector<std::string>& args, const std::stri
       return misuse(name);
     }
   }
-  return modeGiven ? line : misuse(name);
+  if (!modeGiven) return misuse(name);
+  if (line.read && line.action != CommandLine::Action::Search) return misuse(name);
+  if (line.readEverySeconds && line.action != CommandLine::Action::Watch) return misuse(name);
+  return line;
 }
 
 }  // namespace
@@ -49,7 +88,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args, const std::
 }
 
 std::string CommandLine::usageText(const std::string& name) {
-  return "Usage: " + name + " [--help | --version | --search [--port PORT] | --watch [--port PORT]]";
+  return "Usage: " + name +
+         " [--help | --version | --search [--read] [--port PORT]"
+         " | --watch [--read-every SECONDS] [--port PORT]]";
 }
 
 std::string CommandLine::helpText(const std::string& name) {
@@ -65,8 +106,13 @@ std::string CommandLine::helpText(const std::string& name) {
          "  --version    show the version and exit\n"
          "  --search     list the devices on the bus once, one line each: ROM code,\n"
          "               a tab, \"correct\" or \"wrong\" (its CRC), a tab, the family\n"
+         "  --read       with --search: read the thermometers too; their lines get a\n"
+         "               fourth column, the reading (\"23.0625 °C\", or why there is none)\n"
          "  --watch      search the bus about every 250 ms and print a line whenever a\n"
          "               device arrives or leaves, until SIGINT (Ctrl+C) or SIGTERM\n"
+         "  --read-every SECONDS\n"
+         "               with --watch: read the thermometers every SECONDS (1-3600) and\n"
+         "               print a line for each reading\n"
          "  --port PORT  the port for --search and --watch, in the forms COMPort takes;\n"
          "               without it, COMPort of Tessik.INI (default COM1)\n"
          "\n"
@@ -74,8 +120,10 @@ std::string CommandLine::helpText(const std::string& name) {
          "the port's lock file while they run and refuse a port in use.\n"
          "\n"
          "Exit status: 0 when the window was closed, 1 without a display, 2 on a wrong\n"
-         "command line. --search: 0 when a device answered, 1 when none did. --watch: 0\n"
-         "on SIGINT or SIGTERM. Both: 3 when the port or the adapter cannot be used.\n";
+         "command line. --search: 0 when a device answered, 1 when none did (also when a\n"
+         "device answered the reset but none of its 0 bits lasted to the sample point).\n"
+         "--watch: 0 on SIGINT or SIGTERM. Both: 3 when the port or the adapter cannot be\n"
+         "used.\n";
 }
 
 std::string CommandLine::versionText() { return "Tessik Reader " TESSIK_VERSION "\n"; }

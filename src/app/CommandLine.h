@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line: --help, --version, or one of the shell modes
-// (--search, --watch) with an optional --port.
+// (--search, --watch) with an optional --port, and thermometer readings (--search --read,
+// --watch --read-every SECONDS).
 
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ struct CommandLine {
   Action action = Action::Run;
   std::string port;    // --port's value for Search and Watch; empty: the settings file's
   std::string misuse;  // the one-line usage message when Misuse
+  bool read = false;          // --search --read
+  int readEverySeconds = 0;   // --watch --read-every: 1-3600, 0 for none
+
+  static constexpr int kLongestReadInterval = 3600;
 
   // args without the program's own name; name is used in the texts.
   static CommandLine parse(const std::vector<std::string>& args, const std::string& name);

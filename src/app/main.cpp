@@ -24,8 +24,10 @@ int runShellMode(const CommandLine& line, const std::string& name) {
   const auto stopRequested = [&stop] { return stop.requested(); };
   BusShell shell(std::cout, std::cerr, name);
   const std::string port = line.port.empty() ? BusShell::settingsPort() : line.port;
-  if (line.action == CommandLine::Action::Watch) return shell.watch(port, stopRequested);
-  const int status = shell.search(port, stopRequested);
+  if (line.action == CommandLine::Action::Watch)
+    return shell.watch(port, stopRequested, std::chrono::milliseconds(250),
+                       std::chrono::seconds(line.readEverySeconds));
+  const int status = shell.search(port, stopRequested, line.read);
   return stop.requested() ? 128 + stop.signalNumber() : status;
 }
 

@@ -30,6 +30,13 @@ ThermometerReader::ThermometerReader(BusMaster& master, IdleWait idleWait,
     : master_(master), idleWait_(std::move(idleWait)), stopRequested_(std::move(stopRequested)) {}
 
 BusReading ThermometerReader::readAll(const std::vector<RomCode>& devices) {
+  const auto start = std::chrono::steady_clock::now();
+  BusReading result = readThermometers(devices);
+  result.elapsed = std::chrono::steady_clock::now() - start;
+  return result;
+}
+
+BusReading ThermometerReader::readThermometers(const std::vector<RomCode>& devices) {
   std::vector<DeviceReading> thermometers;
   for (const RomCode& code : devices)
     if (IsThermometerFamily(code[0])) thermometers.push_back({code});
@@ -127,4 +134,18 @@ void ThermometerReader::idle(std::chrono::microseconds time) {
 
 void ThermometerReader::checkStop() const {
   if (stopRequested_ && stopRequested_()) throw Ended{BusReadOutcome::Stopped};
+}
+
+std::string BusReadingSummaryText(const BusReading& reading) {
+  switch (reading.outcome) {
+    case BusReadOutcome::NoThermometer: return "No thermometer on the bus.";
+    case BusReadOutcome::LineHeldLow: return "The line is held low: a short circuit or no pull-up.";
+    case BusReadOutcome::NoEcho: return "No echo: check the adapter and the port.";
+    case BusReadOutcome::Stopped: return "Reading stopped.";
+    case BusReadOutcome::Read: break;
+  }
+  const size_t count = reading.readings.size();
+  const auto ms = std::chrono::round<std::chrono::milliseconds>(reading.elapsed).count();
+  return std::to_string(count) + (count == 1 ? " thermometer" : " thermometers") + " read, " +
+         std::to_string(ms) + " ms";
 }

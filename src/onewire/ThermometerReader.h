@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "BusMaster.h"
@@ -29,7 +30,12 @@ enum class BusReadOutcome {
 struct BusReading {
   BusReadOutcome outcome = BusReadOutcome::Read;
   std::vector<DeviceReading> readings;  // the thermometers read, in the order given
+  std::chrono::steady_clock::duration elapsed{};
 };
+
+// "2 thermometers read, 812 ms", "No thermometer on the bus.", "Reading stopped.", or the
+// search's texts for a line held low and a missing echo.
+std::string BusReadingSummaryText(const BusReading& reading);
 
 class ThermometerReader {
  public:
@@ -47,6 +53,7 @@ class ThermometerReader {
     BusReadOutcome outcome;
   };
 
+  BusReading readThermometers(const std::vector<RomCode>& devices);
   void readPowerSupply(DeviceReading& device);
   Scratchpad readScratchpad(DeviceReading& device);
   void convertAll(std::chrono::microseconds time);

@@ -82,7 +82,8 @@ struct ArgumentCase {
 class Arguments : public InstalledCopy, public ::testing::WithParamInterface<ArgumentCase> {};
 
 const char kUsage[] =
-    "Usage: Tessik [--help | --version | --search [--port PORT] | --watch [--port PORT]]\n";
+    "Usage: Tessik [--help | --version | --search [--read] [--port PORT]"
+    " | --watch [--read-every SECONDS] [--port PORT]]\n";
 
 // A window would stay open and, on closing, rewrite Baudrate=09600 as 9600.
 TEST_P(Arguments, AnswerWithoutAWindow) {
@@ -116,7 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"PortWithoutValue", {"--search", "--port"}, 2, "", kUsage},
         ArgumentCase{"PortEmpty", {"--watch", "--port="}, 2, "", kUsage},
         ArgumentCase{"PortTwice", {"--port=/dev/null", "--search", "--port", "/dev/null"}, 2, "",
-                     kUsage}),
+                     kUsage},
+        ArgumentCase{"ReadWithWatch", {"--watch", "--read"}, 2, "", kUsage},
+        ArgumentCase{"ReadAlone", {"--read"}, 2, "", kUsage},
+        ArgumentCase{"ReadTwice", {"--search", "--read", "--read"}, 2, "", kUsage},
+        ArgumentCase{"ReadEveryWithSearch", {"--search", "--read-every", "5"}, 2, "", kUsage},
+        ArgumentCase{"ReadEveryZero", {"--watch", "--read-every=0"}, 2, "", kUsage},
+        ArgumentCase{"ReadEveryPastAnHour", {"--watch", "--read-every", "3601"}, 2, "", kUsage},
+        ArgumentCase{"ReadEveryWithUnit", {"--watch", "--read-every=5s"}, 2, "", kUsage},
+        ArgumentCase{"ReadEveryNegative", {"--watch", "--read-every", "-5"}, 2, "", kUsage},
+        ArgumentCase{"ReadEveryWithoutValue", {"--watch", "--read-every"}, 2, "", kUsage}),
     [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 struct DisplayCase {
