@@ -59,12 +59,6 @@ std::string FoundDeviceLine(const FoundDevice& device) {
 BusShell::BusShell(std::ostream& out, std::ostream& err, std::string name)
     : out_(out), err_(err), name_(std::move(name)) {}
 
-std::vector<RomCode> FoundCodes(const SearchResult& result) {
-  std::vector<RomCode> codes;
-  for (const FoundDevice& device : result.devices) codes.push_back(device.code);
-  return codes;
-}
-
 std::string BusShell::settingsPort() {
   const auto folder = std::filesystem::path(runningExecutablePath()).parent_path();
   return TIniFile((folder / "Tessik.INI").string()).ReadString("Main", "COMPort", "COM1");

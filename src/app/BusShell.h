@@ -8,7 +8,6 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 #include "RomSearch.h"
 #include "ThermometerReader.h"
@@ -57,6 +56,3 @@ class BusShell {
 
 // "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer".
 std::string FoundDeviceLine(const FoundDevice& device);
-
-// The codes a search found, for reading them.
-std::vector<RomCode> FoundCodes(const SearchResult& result);

@@ -3,6 +3,7 @@
 #include "BusMaster.h"
 #include "ComPortExchange.h"
 #include "EComPort.h"
+#include "StoppableSleep.h"
 
 DeviceSearchRunner::DeviceSearchRunner(QObject* parent)
     : QObject(parent), exchangeFactory_([](TComPort& port) -> std::unique_ptr<ByteExchange> {
@@ -13,14 +14,14 @@ DeviceSearchRunner::DeviceSearchRunner(QObject* parent)
 
 DeviceSearchRunner::~DeviceSearchRunner() { stopAndJoin(); }
 
-void DeviceSearchRunner::start(TComPort& port) {
+void DeviceSearchRunner::start(TComPort& port, bool readThermometers) {
   if (running()) return;
   stopRequested_ = false;
   const unsigned generation = ++generation_;
-  worker_ = std::thread([this, &port, generation] {
+  worker_ = std::thread([this, &port, generation, readThermometers] {
     DeviceSearchRun run;
     try {
-      run = search(exchangeFactory_(port), stopRequested_);
+      run = search(exchangeFactory_(port), readThermometers, stopRequested_);
     } catch (const EComPort& error) {
       run.portError = error.ErrorCode();
       run.errorText = error.what();
@@ -35,11 +36,15 @@ void DeviceSearchRunner::start(TComPort& port) {
 
 // The exchange goes before the result is handed back: it puts the port's rate back.
 DeviceSearchRun DeviceSearchRunner::search(std::unique_ptr<ByteExchange> exchange,
+                                           bool readThermometers,
                                            const std::atomic<bool>& stopRequested) {
   BusMaster master(*exchange);
-  RomSearch search(master, [&stopRequested] { return stopRequested.load(); });
+  const auto stop = [&stopRequested] { return stopRequested.load(); };
   DeviceSearchRun run;
-  run.result = search.run();
+  run.result = RomSearch(master, stop).run();
+  if (!readThermometers || run.result->outcome != SearchOutcome::Devices) return run;
+  const auto idle = [&](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); };
+  run.reading = ThermometerReader(master, idle, stop).readAll(FoundCodes(*run.result));
   return run;
 }
 

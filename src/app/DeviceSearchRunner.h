@@ -1,5 +1,6 @@
 #pragma once
-// Runs one search of the bus on a worker thread, so the window stays responsive.
+// Runs one search of the bus on a worker thread, so the window stays responsive; a
+// read run then converts and reads the thermometers it found.
 // The caller holds the wire for the whole search and leaves the port to the worker
 // until finished() arrives; the result comes back on the thread that owns the runner.
 
@@ -13,12 +14,14 @@
 
 #include "ByteExchange.h"
 #include "RomSearch.h"
+#include "ThermometerReader.h"
 
 class TComPort;
 
 // What one search run came to: a result, or the port failure that ended it.
 struct DeviceSearchRun {
   std::optional<SearchResult> result;
+  std::optional<BusReading> reading;  // a read run's, after a search that ran to its end
   int portError = 0;      // the errno of a failed port operation, 0 for none
   std::string errorText;  // the failure's own text, empty with a result
 };
@@ -33,8 +36,9 @@ class DeviceSearchRunner : public QObject {
   explicit DeviceSearchRunner(QObject* parent = nullptr);
   ~DeviceSearchRunner() override;  // stops and joins a running search
 
-  // Starts a search on `port`; does nothing while one runs.
-  void start(TComPort& port);
+  // Starts a search on `port`, and with `readThermometers` a read after it; does
+  // nothing while one runs.
+  void start(TComPort& port, bool readThermometers = false);
   bool running() const { return worker_.joinable(); }
   // Asked between round trips: the search ends soon with the outcome Stopped.
   void requestStop() { stopRequested_ = true; }
@@ -48,7 +52,7 @@ class DeviceSearchRunner : public QObject {
   void finished(const DeviceSearchRun& run);
 
  private:
-  static DeviceSearchRun search(std::unique_ptr<ByteExchange> exchange,
+  static DeviceSearchRun search(std::unique_ptr<ByteExchange> exchange, bool readThermometers,
                                 const std::atomic<bool>& stopRequested);
   void deliver(const DeviceSearchRun& run, unsigned generation);
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,7 +38,7 @@ namespace {
 
 constexpr char kSection[] = "Devices";
 enum Column { RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
-              StateColumn };
+              StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
 const QSize kDefaultSize(640, 400);
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
@@ -94,7 +95,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   createActions();
   resize(kDefaultSize);
   watchTimer_.setInterval(kWatchInterval);
-  connect(&watchTimer_, &QTimer::timeout, this, [this] { startSearch(true); });
+  connect(&watchTimer_, &QTimer::timeout, this, [this] { application_.Guard([this] { watchTick(); }); });
   connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
     application_.Guard([&] { searchFinished(run); });
   });
@@ -109,10 +110,12 @@ DevicesWindow::~DevicesWindow() {
 
 void DevicesWindow::createControls() {
   DeviceList = new QTreeWidget;
-  DeviceList->setColumnCount(6);
+  DeviceList->setColumnCount(ColumnCount);
   DeviceList->setHeaderLabels({QStringLiteral("ROM code"), QStringLiteral("Family"),
                                QStringLiteral("CRC"), QStringLiteral("First seen"),
-                               QStringLiteral("Last seen"), QStringLiteral("State")});
+                               QStringLiteral("Last seen"), QStringLiteral("State"),
+                               QStringLiteral("Reading"), QStringLiteral("Power"),
+                               QStringLiteral("Margin")});
   DeviceList->setRootIsDecorated(false);
   DeviceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -122,6 +125,13 @@ void DevicesWindow::createControls() {
   SearchButton = new QPushButton(QStringLiteral("Search"));
   WatchButton = new QPushButton(QStringLiteral("Watch"));
   WatchButton->setCheckable(true);
+  ReadButton = new QPushButton(QStringLiteral("Read"));
+  ReadEvery = new QSpinBox;
+  ReadEvery->setRange(0, 3600);
+  ReadEvery->setSpecialValueText(QStringLiteral("off"));
+  ReadEvery->setSuffix(QStringLiteral(" s"));
+  auto* readEveryLabel = new QLabel(QStringLiteral("Read &every"));
+  readEveryLabel->setBuddy(ReadEvery);
   SaveLogButton = new QPushButton(QStringLiteral("Save log..."));
   Log = new QPlainTextEdit;
   Log->setReadOnly(true);
@@ -133,6 +143,9 @@ void DevicesWindow::createControls() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(SearchButton);
   buttons->addWidget(WatchButton);
+  buttons->addWidget(ReadButton);
+  buttons->addWidget(readEveryLabel);
+  buttons->addWidget(ReadEvery);
   buttons->addStretch();
   buttons->addWidget(SaveLogButton);
   auto* layout = new QVBoxLayout(this);
@@ -143,12 +156,15 @@ void DevicesWindow::createControls() {
 
   setTabOrder(DeviceList, SearchButton);
   setTabOrder(SearchButton, WatchButton);
-  setTabOrder(WatchButton, SaveLogButton);
+  setTabOrder(WatchButton, ReadButton);
+  setTabOrder(ReadButton, ReadEvery);
+  setTabOrder(ReadEvery, SaveLogButton);
   setTabOrder(SaveLogButton, Log);
 
   connect(SearchButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::SearchClick); });
   connect(WatchButton, &QPushButton::toggled, this,
           [this](bool checked) { application_.Guard([&] { WatchToggled(checked); }); });
+  connect(ReadButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::ReadClick); });
   connect(SaveLogButton, &QPushButton::clicked, this,
           [this] { guarded(&DevicesWindow::SaveLogClick); });
   connect(DeviceList, &QTreeWidget::customContextMenuRequested, this,
@@ -167,6 +183,7 @@ void DevicesWindow::createActions() {
     if (SearchButton->isEnabled()) SearchClick();
   });
   add(Qt::Key_F6, [this] { WatchButton->toggle(); });
+  add(Qt::Key_F9, [this] { ReadClick(); });
   add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveLogClick(); });
   add(Qt::Key_F1, [this] { application_.HelpContext(kHelpContext); });
   new ContextMenuKey(this);
@@ -192,7 +209,7 @@ void DevicesWindow::closeEvent(QCloseEvent* event) {
   if (runner_.running()) {
     runner_.stopAndJoin();
     endBusOperation();
-    SearchButton->setText(QStringLiteral("Search"));
+    showButtonsIdle();
   }
   if (isVisible()) application_.Guard([this] { savePlacement(); });
   event->accept();
@@ -204,7 +221,21 @@ void DevicesWindow::SearchClick() {
     runner_.requestStop();
     return;
   }
-  startSearch(false);
+  startRun(false, false);
+}
+
+// Read, or stop the search or read that runs. While watching, the watch's next turn reads.
+void DevicesWindow::ReadClick() {
+  if (WatchButton->isChecked()) {
+    readRequested_ = true;
+    watchTick();
+    return;
+  }
+  if (runner_.running()) {
+    runner_.requestStop();
+    return;
+  }
+  startRun(false, true);
 }
 
 void DevicesWindow::WatchToggled(bool checked) {
@@ -214,12 +245,24 @@ void DevicesWindow::WatchToggled(bool checked) {
     runner_.requestStop();
     return;
   }
+  lastReadStarted_.reset();  // a watch with reads starts with one
   watchTimer_.start();
-  startSearch(true);
+  watchTick();
+}
+
+// A search, or a read when "Read every" says one is due.
+void DevicesWindow::watchTick() {
+  if (runner_.running()) return;
+  const int seconds = ReadEvery->value();
+  const auto now = std::chrono::steady_clock::now();
+  const bool readDue = readRequested_ || (seconds > 0 && (!lastReadStarted_ ||
+                                                          now - *lastReadStarted_ >=
+                                                              std::chrono::seconds(seconds)));
+  startRun(true, readDue);
 }
 
 // A watch tick finding the wire busy simply waits for the next one.
-void DevicesWindow::startSearch(bool fromWatch) {
+void DevicesWindow::startRun(bool fromWatch, bool readThermometers) {
   if (runner_.running()) return;
   if (!wire_.tryAcquire()) {
     if (!fromWatch)
@@ -232,12 +275,21 @@ void DevicesWindow::startSearch(bool fromWatch) {
     showProblem(QStringLiteral("The port is closed."));
     return;
   }
-  if (!fromWatch) SearchButton->setText(QStringLiteral("Stop"));
-  runner_.start(port_);
+  if (!fromWatch) (readThermometers ? ReadButton : SearchButton)->setText(QStringLiteral("Stop"));
+  if (readThermometers) {
+    lastReadStarted_ = std::chrono::steady_clock::now();
+    readRequested_ = false;
+  }
+  runner_.start(port_, readThermometers);
+}
+
+void DevicesWindow::showButtonsIdle() {
+  SearchButton->setText(QStringLiteral("Search"));
+  ReadButton->setText(QStringLiteral("Read"));
 }
 
 void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
-  SearchButton->setText(QStringLiteral("Search"));
+  showButtonsIdle();
   endBusOperation();
   if (!run.result) {
     showProblem(portFailureText(run));
@@ -246,8 +298,23 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   const auto events = watcher_.update(*run.result, clock_());
   for (const DeviceEvent& event : events) Log->appendPlainText(text(DeviceLogLine(event)));
   events_.insert(events_.end(), events.begin(), events.end());
+  std::string summary = SearchSummaryText(*run.result);
+  if (run.reading) {
+    logReadings(*run.reading);
+    summary += "; " + BusReadingSummaryText(*run.reading);
+  }
   showDevices();
-  LastSearch->setText(text(SearchSummaryText(*run.result)));
+  LastSearch->setText(text(summary));
+}
+
+void DevicesWindow::logReadings(const BusReading& reading) {
+  const auto now = clock_();
+  for (const DeviceReading& device : reading.readings) {
+    readings_[device.code] = device;
+    const DeviceEvent event{now, DeviceEventKind::Reading, device.code, DeviceReadingText(device)};
+    Log->appendPlainText(text(DeviceLogLine(event)));
+    events_.push_back(event);
+  }
 }
 
 // The port cannot be used: the watch would only fail again.
@@ -285,6 +352,13 @@ void DevicesWindow::showDevices() {
     item->setText(FirstSeenColumn, text(LocalClockText(device.firstSeen)));
     item->setText(LastSeenColumn, text(LocalClockText(device.lastSeen)));
     item->setText(StateColumn, device.present ? QStringLiteral("present") : QStringLiteral("gone"));
+    const auto reading = readings_.find(device.code);
+    const DeviceReading* read = reading == readings_.end() ? nullptr : &reading->second;
+    item->setText(ReadingColumn, read ? text(DeviceReadingText(*read)) : QString());
+    item->setText(PowerColumn, read ? text(PowerSupplyText(*read)) : QString());
+    const auto margin = ShorterHold(device.shortestHold, read ? read->shortestHold : std::nullopt);
+    item->setText(MarginColumn, margin ? text(HoldRangeText(*margin)) : QString());
+    item->setToolTip(MarginColumn, margin ? text(HoldTooltipText(*margin)) : QString());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Devices window: the whole bus listed by a search, a watch that repeats it, and a
-// log of the devices that arrived and left.
+// The Devices window: the whole bus listed by a search, a watch that repeats it, the
+// thermometers read on demand or at an interval while watching, and a log of the
+// devices that arrived and left and of the readings.
 //
 // Each search runs on the runner's worker thread while this window holds the wire;
 // the main window's commands do not start meanwhile, and a search does not start
@@ -10,16 +11,20 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DeviceSearchRunner.h"
+#include "DeviceReading.h"
 #include "DeviceWatcher.h"
 
 class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TApplication;
@@ -40,18 +45,21 @@ class DevicesWindow : public QWidget {
   QTreeWidget* DeviceList;
   QPushButton* SearchButton;  // "Stop" while a search of its own runs
   QPushButton* WatchButton;   // checked while watching
+  QPushButton* ReadButton;    // "Stop" while a read of its own runs
+  QSpinBox* ReadEvery;        // seconds between reads while watching; 0 is "off"
   QPushButton* SaveLogButton;
   QPlainTextEdit* Log;
   QLabel* LastSearch;  // what the last search did
 
   void SearchClick();
   void WatchToggled(bool checked);
+  void ReadClick();
   void SaveLogClick();
   void CopyRowsClick();
   void CopyRomCodeClick();
   void CopyBusPathClick();
 
-  // True while a search holds the wire and the worker uses the port.
+  // True while a search or a read holds the wire and the worker uses the port.
   bool BusOperationRunning() const { return runner_.running(); }
   DeviceSearchRunner& Runner() { return runner_; }
 
@@ -73,8 +81,11 @@ class DevicesWindow : public QWidget {
   void createControls();
   void createActions();
   void guarded(void (DevicesWindow::*handler)());
-  void startSearch(bool fromWatch);
+  void watchTick();
+  void startRun(bool fromWatch, bool readThermometers);
   void searchFinished(const DeviceSearchRun& run);
+  void logReadings(const BusReading& reading);
+  void showButtonsIdle();
   void stopWatch();
   void endBusOperation();
   void showDevices();
@@ -92,6 +103,9 @@ class DevicesWindow : public QWidget {
   DeviceSearchRunner runner_;
   DeviceWatcher watcher_;
   std::vector<DeviceEvent> events_;  // the log, in order
+  std::map<RomCode, DeviceReading> readings_;  // the latest of each thermometer
+  std::optional<std::chrono::steady_clock::time_point> lastReadStarted_;
+  bool readRequested_ = false;  // by Read while watching, for the watch's next turn
   QTimer watchTimer_;
   bool wireHeld_ = false;  // by this window, from a search's start to its end
   bool placementLoaded_ = false;

@@ -18,7 +18,7 @@ std::vector<DeviceEvent> DeviceWatcher::update(const SearchResult& result,
   for (const FoundDevice& found : result.devices) {
     WatchedDevice* device = find(found.code);
     if (!device) {
-      devices_.push_back({found.code, found.crcCorrect, now, now, true, 0});
+      devices_.push_back({found.code, found.crcCorrect, now, now, true, 0, found.shortestHold});
       seen.push_back(true);
       events.push_back({now, DeviceEventKind::Arrived, found.code});
       continue;
@@ -27,6 +27,7 @@ std::vector<DeviceEvent> DeviceWatcher::update(const SearchResult& result,
     device->crcCorrect = found.crcCorrect;
     device->lastSeen = now;
     device->missedSearches = 0;
+    device->shortestHold = ShorterHold(device->shortestHold, found.shortestHold);
     if (!device->present) {
       device->present = true;
       events.push_back({now, DeviceEventKind::Arrived, found.code});

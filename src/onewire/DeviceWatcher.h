@@ -4,9 +4,11 @@
 // departure; each arrival and each departure is announced once. Time is passed in.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ReadSlotHold.h"
 #include "RomCodeDecoder.h"
 #include "RomSearch.h"
 
@@ -26,6 +28,7 @@ struct WatchedDevice {
   std::chrono::system_clock::time_point lastSeen;
   bool present = true;  // false: "gone"
   int missedSearches = 0;  // in a row, since it was last seen
+  std::optional<HoldRange> shortestHold;  // of its 0 bits, over every search that found it
 };
 
 class DeviceWatcher {

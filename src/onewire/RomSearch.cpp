@@ -25,6 +25,12 @@ std::string plural(int count, const char* singular, const char* plural) {
 
 }  // namespace
 
+std::vector<RomCode> FoundCodes(const SearchResult& result) {
+  std::vector<RomCode> codes;
+  for (const FoundDevice& device : result.devices) codes.push_back(device.code);
+  return codes;
+}
+
 RomSearch::RomSearch(BusMaster& master, StopRequest stopRequested)
     : master_(master), stopRequested_(std::move(stopRequested)) {}
 

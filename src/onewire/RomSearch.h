@@ -50,6 +50,9 @@ struct SearchResult {
   std::chrono::steady_clock::duration elapsed{};
 };
 
+// The codes of the devices found, in the order found.
+std::vector<RomCode> FoundCodes(const SearchResult& result);
+
 class RomSearch {
  public:
   using StopRequest = std::function<bool()>;
