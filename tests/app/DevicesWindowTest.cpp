@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -117,16 +118,21 @@ class DevicesWindowTest : public AppFixture {
     return cells;
   }
 
-  // Code, family, CRC and state written out; the two times are clock texts.
+  // Code, family, CRC, state, reading and power written out; the two times are clock
+  // texts; the margin is the simulated devices' 35 µs hold.
   static void expectRow(const QStringList& cells, const QString& code, const QString& family,
-                        const QString& state) {
-    ASSERT_EQ(cells.size(), 6) << cells.join('|').toStdString();
+                        const QString& state, const QString& reading = {},
+                        const QString& power = {}) {
+    ASSERT_EQ(cells.size(), 9) << cells.join('|').toStdString();
     EXPECT_EQ(cells[0], code);
     EXPECT_EQ(cells[1], family);
     EXPECT_EQ(cells[2], "correct");
     EXPECT_TRUE(kClockText.match(cells[3]).hasMatch()) << cells[3].toStdString();
     EXPECT_TRUE(kClockText.match(cells[4]).hasMatch()) << cells[4].toStdString();
     EXPECT_EQ(cells[5], state);
+    EXPECT_EQ(cells[6], reading);
+    EXPECT_EQ(cells[7], power);
+    EXPECT_EQ(cells[8], "30–39 µs");
   }
 
   size_t bytesOnTheWire(int rate) const {
@@ -149,7 +155,8 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
   QStringList headers;
   for (int column = 0; column < window->DeviceList->columnCount(); ++column)
     headers << window->DeviceList->headerItem()->text(column);
-  EXPECT_EQ(headers, (QStringList{"ROM code", "Family", "CRC", "First seen", "Last seen", "State"}));
+  EXPECT_EQ(headers, (QStringList{"ROM code", "Family", "CRC", "First seen", "Last seen", "State",
+                                  "Reading", "Power", "Margin"}));
 
   key(Qt::Key_F5);
   EXPECT_EQ(window->SearchButton->text(), "Stop");
@@ -171,8 +178,9 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
   EXPECT_TRUE(messages->shown.empty());
 
   // Tab visits every control and comes back to the list.
-  const std::vector<QWidget*> order{window->SearchButton, window->WatchButton,
-                                    window->SaveLogButton, window->Log, window->DeviceList};
+  const std::vector<QWidget*> order{window->SearchButton, window->WatchButton, window->ReadButton,
+                                    window->ReadEvery,    window->SaveLogButton, window->Log,
+                                    window->DeviceList};
   for (QWidget* next : order) {
     key(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);
@@ -333,7 +341,7 @@ TEST_F(DevicesWindowTest, ClosesWithTheMainWindowAndKeepsItsPlace) {
   startOn({kThermometer});
   ASSERT_TRUE(openDevices());
   window->move(100, 120);
-  window->resize(500, 300);
+  window->resize(600, 300);
   key(Qt::Key_F6);
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->DeviceList->topLevelItemCount() == 1; },
                               kDeadlineMs));
@@ -346,7 +354,7 @@ TEST_F(DevicesWindowTest, ClosesWithTheMainWindowAndKeepsItsPlace) {
   const std::string settings = readSettings();
   EXPECT_EQ(settings.find("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=9600\n"), 0u)
       << settings;
-  EXPECT_NE(settings.find("[Devices]\nLeft=100\nTop=120\nWidth=500\nHeight=300\n"),
+  EXPECT_NE(settings.find("[Devices]\nLeft=100\nTop=120\nWidth=600\nHeight=300\n"),
             std::string::npos)
       << settings;
 
@@ -355,7 +363,7 @@ TEST_F(DevicesWindowTest, ClosesWithTheMainWindowAndKeepsItsPlace) {
   showWindow();
   ASSERT_TRUE(openDevices());
   EXPECT_EQ(window->pos(), QPoint(100, 120));
-  EXPECT_EQ(window->size(), QSize(500, 300));
+  EXPECT_EQ(window->size(), QSize(600, 300));
 }
 
 TEST_F(DevicesWindowTest, F1OpensTheTopicOnTheSearchAndTheWatch) {
@@ -412,13 +420,13 @@ TEST_F(SavedLog, IsTheCsvOfArrivalsAndDepartures) {
   std::ifstream in(path, std::ios::binary);
   const std::string csv{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(csv,
-            "time,event,ROM code,family\r\n"
+            "time,event,ROM code,family,reading\r\n"
             "2026-12-16 12:04:31.250,arrived,28EE94F72716018D,"
-            "DS18B20 programmable-resolution thermometer\r\n"
+            "DS18B20 programmable-resolution thermometer,\r\n"
             "2026-12-16 12:04:31.250,arrived,01AABBCCDDEEFF2F,"
-            "\"DS2401, DS1990A silicon serial number\"\r\n"
+            "\"DS2401, DS1990A silicon serial number\",\r\n"
             "2026-12-16 12:04:33.250,left,01AABBCCDDEEFF2F,"
-            "\"DS2401, DS1990A silicon serial number\"\r\n");
+            "\"DS2401, DS1990A silicon serial number\",\r\n");
 }
 
 TEST_F(SavedLog, AnUnwritableTargetGivesTheErrorBoxAndLeavesNoFile) {
