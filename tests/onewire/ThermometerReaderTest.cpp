@@ -1,0 +1,177 @@
+// Reading the thermometers on a bus: the wire steps, the waits and the outcomes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "OneWireCodec.h"
+#include "RomCode.h"
+#include "ThermometerReader.h"
+
+namespace {
+
+using std::chrono::microseconds;
+
+RomCode code(const char* text) { return *parseRomCode(text); }
+
+const RomCode kThermometer = code("28 EE 94 F7 27 16 01");
+const RomCode kOldThermometer = code("10 12 34 56 78 9A BC");
+const RomCode kSerialNumber = code("01 AA BB CC DD EE FF");
+
+std::string matchRom(const RomCode& rom) {
+  std::string slots = SlotBytes(0x55);
+  for (uint8_t byte : rom) slots += SlotBytes(byte);
+  return slots;
+}
+
+// A line where every reset finds a presence pulse and nobody sends a 0: slots come back
+// as sent. Records the exchanges.
+class PresenceOnlyLine : public ByteExchange {
+ public:
+  std::string exchange(const std::string& bytes, LineSpeed speed,
+                       std::chrono::milliseconds) override {
+    sent.push_back(bytes);
+    if (speed == LineSpeed::Reset) return resetEcho;
+    return bytes.substr(0, echoBudget(bytes.size()));
+  }
+  size_t echoBudget(size_t wanted) {
+    if (!echoLimit) return wanted;
+    const size_t given = std::min(wanted, *echoLimit);
+    *echoLimit -= given;
+    return given;
+  }
+
+  std::vector<std::string> sent;
+  std::string resetEcho = "\xE0";
+  std::optional<size_t> echoLimit;
+};
+
+struct Reading {
+  PresenceOnlyLine line;
+  BusMaster master{line};
+  std::vector<microseconds> waits;
+  bool stopInWait = false;
+
+  BusReading readAll(const std::vector<RomCode>& devices) {
+    const auto idle = [this](microseconds time) {
+      waits.push_back(time);
+      return !stopInWait;
+    };
+    return ThermometerReader(master, idle).readAll(devices);
+  }
+};
+
+const std::string kReset = "\xF0";
+
+// Power supply and scratchpad first (for the resolution), one Skip ROM conversion with
+// one wait, then each scratchpad. A scratchpad of all ones has no resolution: the
+// longest wait.
+TEST(ThermometerReader, ConvertsAnAllThermometerBusAtOnce) {
+  Reading reading;
+  const BusReading result = reading.readAll({kThermometer, kOldThermometer});
+  EXPECT_EQ(result.outcome, BusReadOutcome::Read);
+  const std::string readScratchpad = SlotBytes(0xBE) + ReadSlots(72);
+  const std::vector<std::string> expected{
+      kReset, matchRom(kThermometer) + SlotBytes(0xB4) + ReadSlots(1),
+      kReset, matchRom(kThermometer) + readScratchpad,
+      kReset, matchRom(kOldThermometer) + SlotBytes(0xB4) + ReadSlots(1),
+      kReset, matchRom(kOldThermometer) + readScratchpad,
+      kReset, SlotBytes(0xCC) + SlotBytes(0x44),
+      kReset, matchRom(kThermometer) + readScratchpad,
+      kReset, matchRom(kOldThermometer) + readScratchpad,
+  };
+  EXPECT_EQ(reading.line.sent, expected);
+  EXPECT_EQ(reading.waits, std::vector<microseconds>{microseconds(750000)});
+  ASSERT_EQ(result.readings.size(), 2u);
+  EXPECT_EQ(result.readings[0].code, kThermometer);
+  EXPECT_EQ(result.readings[1].code, kOldThermometer);
+  for (const DeviceReading& device : result.readings) {
+    EXPECT_EQ(device.reading.kind, ReadingKind::NoAnswer);
+    EXPECT_EQ(device.parasitePowered, false) << "the power slot read 1";
+    EXPECT_EQ(device.shortestHold, std::nullopt);
+  }
+}
+
+// Another device on the bus never sees a function command: each thermometer is
+// converted alone after Match ROM, and waited for alone.
+TEST(ThermometerReader, LeavesOtherDevicesAlone) {
+  Reading reading;
+  const BusReading result = reading.readAll({kSerialNumber, kThermometer, kOldThermometer});
+  EXPECT_EQ(result.outcome, BusReadOutcome::Read);
+  EXPECT_EQ(result.readings.size(), 2u);
+  int conversions = 0;
+  for (const std::string& slots : reading.line.sent) {
+    EXPECT_NE(slots.substr(0, 8), SlotBytes(0xCC));
+    EXPECT_NE(slots.substr(0, 8 * 9), matchRom(kSerialNumber));
+    if (slots.size() == 8 * 10 && slots.substr(8 * 9) == SlotBytes(0x44)) ++conversions;
+  }
+  EXPECT_EQ(conversions, 2);
+  EXPECT_EQ(reading.waits, (std::vector<microseconds>{microseconds(750000), microseconds(750000)}));
+}
+
+TEST(ThermometerReader, SendsNothingWithoutAThermometer) {
+  Reading reading;
+  EXPECT_EQ(reading.readAll({kSerialNumber}).outcome, BusReadOutcome::NoThermometer);
+  EXPECT_EQ(reading.readAll({}).outcome, BusReadOutcome::NoThermometer);
+  EXPECT_TRUE(reading.line.sent.empty());
+}
+
+TEST(ThermometerReader, EndsOnAFailingLineOrAStop) {
+  struct Case {
+    const char* name;
+    std::string resetEcho;
+    std::optional<size_t> echoLimit;
+    bool stopInWait;
+    BusReadOutcome outcome;
+    size_t exchanges;
+  };
+  const Case cases[] = {
+      {"line held low", std::string(1, '\0'), {}, false, BusReadOutcome::LineHeldLow, 1},
+      {"no echo to the reset", "", {}, false, BusReadOutcome::NoEcho, 1},
+      {"the scratchpad comes back short", "\xE0", 8 * 9 + 8 + 1 + 10, false,
+       BusReadOutcome::NoEcho, 4},
+      {"stopped in the conversion wait", "\xE0", {}, true, BusReadOutcome::Stopped, 6},
+  };
+  for (const Case& c : cases) {
+    Reading reading;
+    reading.line.resetEcho = c.resetEcho;
+    reading.line.echoLimit = c.echoLimit;
+    reading.stopInWait = c.stopInWait;
+    const BusReading result = reading.readAll({kThermometer});
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_TRUE(result.readings.empty()) << c.name;
+    EXPECT_EQ(reading.line.sent.size(), c.exchanges) << c.name;
+  }
+}
+
+TEST(ThermometerReader, StopsBetweenRoundTripsWhenAsked) {
+  PresenceOnlyLine line;
+  BusMaster master(line);
+  const BusReading result =
+      ThermometerReader(master, [](microseconds) { return true; },
+                        [&] { return master.roundTrips() >= 3; })
+          .readAll({kThermometer});
+  EXPECT_EQ(result.outcome, BusReadOutcome::Stopped);
+  EXPECT_EQ(line.sent.size(), 3u);
+}
+
+TEST(ThermometerReader, SummaryTellsWhatTheReadDid) {
+  using std::chrono::milliseconds;
+  const struct {
+    BusReading reading;
+    const char* text;
+  } cases[] = {
+      {{BusReadOutcome::Read, {DeviceReading{kThermometer}, DeviceReading{kOldThermometer}},
+        milliseconds(812)},
+       "2 thermometers read, 812 ms"},
+      {{BusReadOutcome::Read, {DeviceReading{kThermometer}}, milliseconds(1500)},
+       "1 thermometer read, 1500 ms"},
+      {{BusReadOutcome::NoThermometer}, "No thermometer on the bus."},
+      {{BusReadOutcome::LineHeldLow}, "The line is held low: a short circuit or no pull-up."},
+      {{BusReadOutcome::NoEcho}, "No echo: check the adapter and the port."},
+      {{BusReadOutcome::Stopped}, "Reading stopped."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BusReadingSummaryText(c.reading), c.text);
+}
+
+}  // namespace
