@@ -95,7 +95,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   createActions();
   resize(kDefaultSize);
   watchTimer_.setInterval(kWatchInterval);
-  connect(&watchTimer_, &QTimer::timeout, this, [this] { application_.Guard([this] { watchTick(); }); });
+  connect(&watchTimer_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::watchTick); });
   connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
     application_.Guard([&] { searchFinished(run); });
   });
@@ -250,15 +250,16 @@ void DevicesWindow::WatchToggled(bool checked) {
   watchTick();
 }
 
-// A search, or a read when "Read every" says one is due.
+// A search, or a read when one is asked for or "Read every" says one is due.
 void DevicesWindow::watchTick() {
   if (runner_.running()) return;
-  const int seconds = ReadEvery->value();
-  const auto now = std::chrono::steady_clock::now();
-  const bool readDue = readRequested_ || (seconds > 0 && (!lastReadStarted_ ||
-                                                          now - *lastReadStarted_ >=
-                                                              std::chrono::seconds(seconds)));
-  startRun(true, readDue);
+  startRun(true, readRequested_ || readDue());
+}
+
+bool DevicesWindow::readDue() const {
+  const std::chrono::seconds interval(ReadEvery->value());
+  if (interval.count() == 0) return false;  // "off"
+  return !lastReadStarted_ || std::chrono::steady_clock::now() - *lastReadStarted_ >= interval;
 }
 
 // A watch tick finding the wire busy simply waits for the next one.

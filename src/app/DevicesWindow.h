@@ -82,6 +82,7 @@ class DevicesWindow : public QWidget {
   void createActions();
   void guarded(void (DevicesWindow::*handler)());
   void watchTick();
+  bool readDue() const;
   void startRun(bool fromWatch, bool readThermometers);
   void searchFinished(const DeviceSearchRun& run);
   void logReadings(const BusReading& reading);
