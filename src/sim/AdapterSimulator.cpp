@@ -62,7 +62,8 @@ void AdapterSimulator::start() {
   }
   {
     std::lock_guard lock(mutex_);
-    responder_ = std::make_unique<ChunkResponder>(config_.devices, config_.faults, config_.burstGap);
+    responder_ = std::make_unique<ChunkResponder>(config_.devices, config_.faults, config_.burstGap,
+                                                  config_.profile);
     responder_->setTouching(config_.touching, now());
     devicesChanged_ = faultsChanged_ = false;
     running_ = true;

@@ -136,9 +136,10 @@ TEST(BusMaster, SkipRomSelectsEveryDevice) {
   EXPECT_TRUE(bus.devices()[1].selected());
 }
 
+// A ROM-only device: a thermometer would wait for a function command after skip ROM.
 TEST(BusMaster, AfterACompletedOrUnknownCommandDevicesIgnoreSlotsUntilReset) {
   for (const uint8_t first : {uint8_t{0x33}, uint8_t{0xCC}, uint8_t{0x44}}) {
-    BusLine bus({kDs18b20});
+    BusLine bus({kDs2401});
     SlotMaster master(bus);
     ASSERT_TRUE(master.reset());
     if (first == 0x33) master.readRom();
@@ -147,7 +148,7 @@ TEST(BusMaster, AfterACompletedOrUnknownCommandDevicesIgnoreSlotsUntilReset) {
     EXPECT_FALSE(bus.devices()[0].listening()) << int(first);
     EXPECT_EQ(master.readRom(), (RomCode{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})) << int(first);
     ASSERT_TRUE(master.reset());
-    EXPECT_EQ(master.readRom(), kDs18b20) << int(first);
+    EXPECT_EQ(master.readRom(), kDs2401) << int(first);
   }
 }
 
