@@ -107,9 +107,18 @@ BusLine::BusLine(const std::vector<RomCode>& devices, BusProfile profile) : prof
 
 void BusLine::attach(const RomCode& code) { devices_.emplace_back(code, profile_.of(code)); }
 
-void BusLine::idleFor(double us) { nowUs_ += std::max(us, 0.0); }
+void BusLine::setProfile(BusProfile profile) {
+  profile_ = std::move(profile);
+  for (RomDevice& device : devices_) device.changeProfile(profile_.of(device.code()));
+}
 
-void BusLine::idleUntil(double us) { nowUs_ = std::max(nowUs_, us); }
+void BusLine::idleFor(double us) { idleUntil(nowUs_ + us); }
+
+void BusLine::idleUntil(double us) {
+  if (us <= nowUs_) return;
+  nowUs_ = us;
+  for (RomDevice& device : devices_) device.timePasses(nowUs_);
+}
 
 bool BusLine::detach(const RomCode& code) {
   const auto last = std::find_if(devices_.rbegin(), devices_.rend(),

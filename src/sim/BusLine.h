@@ -46,6 +46,8 @@ class BusLine {
   // Takes the device with this code last attached off the bus; the others keep their
   // state. False if no device has the code.
   bool detach(const RomCode& code);
+  // Applies to the devices on the bus at once (they keep their state) and to later ones.
+  void setProfile(BusProfile profile);
 
   uint8_t exchange(uint8_t byte, const UartFrame& frame);
   std::vector<uint8_t> exchange(std::span<const uint8_t> bytes, const UartFrame& frame);

@@ -31,6 +31,8 @@ class ChunkResponder {
   // Devices that stay keep their state, new ones wait for a reset; the fault counters
   // keep running.
   void setDevices(const std::vector<RomCode>& devices);
+  // The devices on the bus keep their state (see BusLine::setProfile).
+  void setProfile(const BusProfile& profile) { bus_.setProfile(profile); }
   // Arms the departures anew, counted against the bytes received since the start.
   void setFaults(const FaultModes& faults);
   // Devices that come and go, their schedules counted from `start`.

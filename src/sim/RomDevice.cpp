@@ -8,12 +8,21 @@ RomDevice::RomDevice(const RomCode& code, const DeviceProfile& profile) : code_(
   if (Thermometer::isThermometerFamily(code[0])) thermometer_.emplace(code[0], profile.thermometer);
 }
 
+void RomDevice::changeProfile(const DeviceProfile& profile) {
+  timing_ = profile.timing;
+  if (thermometer_) thermometer_->changeSettings(profile.thermometer);
+}
+
 bool RomDevice::romBit(int index) const { return (code_[index / 8] >> (index % 8)) & 1; }
 
 void RomDevice::lineFalls(double atUs) {
   lastFallUs_ = atUs;
   // Restarted for lack of power: as freshly powered up.
   if (thermometer_ && thermometer_->lineFalls(atUs)) finish(false);
+}
+
+void RomDevice::timePasses(double nowUs) {
+  if (thermometer_) thermometer_->timePasses(nowUs);
 }
 
 void RomDevice::reset() {

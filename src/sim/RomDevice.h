@@ -15,9 +15,13 @@ class RomDevice {
 
   const RomCode& code() const { return code_; }
   const DeviceTiming& timing() const { return timing_; }
+  // Keeps the device's state; see Thermometer::changeSettings.
+  void changeProfile(const DeviceProfile& profile);
 
   // The line falls at `atUs` (us on the line's clock) for a slot or a reset; comes first.
   void lineFalls(double atUs);
+  // The line's clock has moved on to `nowUs` with the line idle.
+  void timePasses(double nowUs);
   // A reset pulse: the device waits for a ROM command.
   void reset();
   // True if the device holds the line low in the slot that is starting (it sends a 0).

@@ -39,6 +39,11 @@ Thermometer::Thermometer(uint8_t family, const ThermometerSettings& settings)
   powerOn();
 }
 
+void Thermometer::changeSettings(const ThermometerSettings& settings) {
+  settings_ = settings;
+  eeprom_[2] = configurationFor(settings.resolutionBits);
+}
+
 void Thermometer::powerOn() {
   phase_ = Phase::Idle;
   conversionStartUs_.reset();
@@ -49,15 +54,18 @@ void Thermometer::powerOn() {
   configuration_ = eeprom_[2];
 }
 
+void Thermometer::timePasses(double nowUs) {
+  if (!conversionStartUs_ || nowUs - *conversionStartUs_ < conversionUs()) return;
+  // Without the power for it the device has restarted instead; lineFalls finds out.
+  if (settings_.parasite && settings_.weakPullup) return;
+  completeConversion();
+}
+
 bool Thermometer::lineFalls(double atUs) {
-  if (!conversionStartUs_) return false;
-  const bool timeUp = atUs - *conversionStartUs_ >= conversionUs();
-  if (settings_.parasite && (settings_.weakPullup || !timeUp)) {
-    powerOn();
-    return true;
-  }
-  if (timeUp) completeConversion();
-  return false;
+  timePasses(atUs);
+  if (!conversionStartUs_ || !settings_.parasite) return false;
+  powerOn();
+  return true;
 }
 
 void Thermometer::awaitCommand() {

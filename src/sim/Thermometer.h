@@ -16,10 +16,16 @@ class Thermometer {
 
   Thermometer(uint8_t family, const ThermometerSettings& settings);
 
+  // What it measures and how it is powered change at once; a new resolution is its
+  // EEPROM's, taken at the next power-on.
+  void changeSettings(const ThermometerSettings& settings);
+
   // The line falls at `atUs` for a slot or a reset. A conversion whose time has passed
   // completes; a parasite-powered one still running loses its power: the device restarts
   // and true is returned (its ROM layer then waits for a reset, as after power-up).
   bool lineFalls(double atUs);
+  // The line's clock has moved on: a conversion whose time has passed completes.
+  void timePasses(double nowUs);
   // Selected by match or skip ROM: the next 8 slots are a function command.
   void awaitCommand();
   // A reset ends whatever command was going on; a conversion carries on.

@@ -188,6 +188,23 @@ TEST(Thermometer, WriteScratchpadSetsTheAlarmsAndTheResolution) {
   EXPECT_TRUE(master.readBit()) << "9 bits convert in 93.75 ms";
 }
 
+TEST(Thermometer, ANewProfileTakesEffectAtTheNextConversion) {
+  BusProfile profile;
+  profile.celsius[kDs18b20] = 20;
+  BusLine bus({kDs18b20}, profile);
+  SlotMaster master(bus);
+  auto convert = [&] {
+    ASSERT_TRUE(master.select(nullptr, 0x44));
+    bus.idleFor(750 * kMs);
+  };
+  convert();
+  profile.celsius[kDs18b20] = -0.5;
+  bus.setProfile(profile);
+  EXPECT_EQ(hex(readScratchpad(master, kDs18b20)).substr(0, 5), "40 01") << "the register holds the last one";
+  convert();
+  EXPECT_EQ(hex(readScratchpad(master, kDs18b20)).substr(0, 5), "F8 FF");
+}
+
 TEST(Thermometer, ADeviceOfAnotherFamilyIgnoresFunctionCommands) {
   BusLine bus({kDs1990});
   SlotMaster master(bus);
