@@ -62,9 +62,10 @@ void AdapterSimulator::start() {
   }
   {
     std::lock_guard lock(mutex_);
-    responder_ = std::make_unique<ChunkResponder>(config_.devices, config_.faults, config_.burstGap);
+    responder_ = std::make_unique<ChunkResponder>(config_.devices, config_.faults, config_.burstGap,
+                                                  config_.profile);
     responder_->setTouching(config_.touching, now());
-    devicesChanged_ = faultsChanged_ = false;
+    devicesChanged_ = faultsChanged_ = profileChanged_ = false;
     running_ = true;
     vanished_ = false;
     totalReceived_ = 0;
@@ -127,6 +128,12 @@ void AdapterSimulator::setFaults(const FaultModes& faults) {
   std::lock_guard lock(mutex_);
   config_.faults = faults;
   faultsChanged_ = true;
+}
+
+void AdapterSimulator::setProfile(const BusProfile& profile) {
+  std::lock_guard lock(mutex_);
+  config_.profile = profile;
+  profileChanged_ = true;
 }
 
 void AdapterSimulator::openTerminal() {
@@ -224,9 +231,10 @@ void AdapterSimulator::handleChunk(const uint8_t* data, size_t size) {
   const UartFrame frame = readTtyFrame(masterFd_).value_or(UartFrame{});
   {
     std::lock_guard lock(mutex_);
+    if (profileChanged_) responder_->setProfile(config_.profile);  // first: new devices take it too
     if (devicesChanged_) responder_->setDevices(config_.devices);
     if (faultsChanged_) responder_->setFaults(config_.faults);
-    devicesChanged_ = faultsChanged_ = false;
+    devicesChanged_ = faultsChanged_ = profileChanged_ = false;
     totalReceived_ += size;
   }
   ExchangeRecord record{frame.rate, std::vector<uint8_t>(data, data + size), {}, frame};

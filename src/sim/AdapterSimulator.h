@@ -47,6 +47,9 @@ class AdapterSimulator {
   // their state (a search in progress carries on), new ones wait for a reset.
   void setDevices(const std::vector<RomCode>& devices);
   void setFaults(const FaultModes& faults);
+  // From the next chunk, for the devices on the bus too: a thermometer measures the new
+  // temperature at its next conversion.
+  void setProfile(const BusProfile& profile);
 
  private:
   void openTerminal();
@@ -77,5 +80,6 @@ class AdapterSimulator {
   bool vanished_ = false;
   bool devicesChanged_ = false;
   bool faultsChanged_ = false;
+  bool profileChanged_ = false;
   size_t totalReceived_ = 0;
 };

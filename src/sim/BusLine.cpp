@@ -76,19 +76,18 @@ class UartDrive {
   std::vector<bool> cells_;
 };
 
-// Devices' pulls, kept sorted by start; none is longer than kLongestUs.
+// Devices' pulls, kept sorted by start.
 class DevicePulls {
  public:
-  static constexpr double kLongestUs = std::max(BusLine::kPresenceLengthUs, BusLine::kZeroHoldUs);
-
   void add(Interval pull) {
+    longestUs_ = std::max(longestUs_, pull.end - pull.begin);
     auto at = std::upper_bound(pulls_.begin(), pulls_.end(), pull.begin,
                                [](double t, const Interval& p) { return t < p.begin; });
     pulls_.insert(at, pull);
   }
 
   bool holdLowAt(double us) const {
-    auto it = std::lower_bound(pulls_.begin(), pulls_.end(), us - kLongestUs,
+    auto it = std::lower_bound(pulls_.begin(), pulls_.end(), us - longestUs_,
                                [](const Interval& p, double t) { return p.begin < t; });
     for (; it != pulls_.end() && it->begin <= us; ++it)
       if (us < it->end) return true;
@@ -97,15 +96,29 @@ class DevicePulls {
 
  private:
   std::vector<Interval> pulls_;
+  double longestUs_ = 0;
 };
 
 }  // namespace
 
-BusLine::BusLine(const std::vector<RomCode>& devices) {
+BusLine::BusLine(const std::vector<RomCode>& devices, BusProfile profile) : profile_(std::move(profile)) {
   for (const RomCode& code : devices) attach(code);
 }
 
-void BusLine::attach(const RomCode& code) { devices_.emplace_back(code); }
+void BusLine::attach(const RomCode& code) { devices_.emplace_back(code, profile_.of(code)); }
+
+void BusLine::setProfile(BusProfile profile) {
+  profile_ = std::move(profile);
+  for (RomDevice& device : devices_) device.changeProfile(profile_.of(device.code()));
+}
+
+void BusLine::idleFor(double us) { idleUntil(nowUs_ + us); }
+
+void BusLine::idleUntil(double us) {
+  if (us <= nowUs_) return;
+  nowUs_ = us;
+  for (RomDevice& device : devices_) device.timePasses(nowUs_);
+}
 
 bool BusLine::detach(const RomCode& code) {
   const auto last = std::find_if(devices_.rbegin(), devices_.rend(),
@@ -127,16 +140,17 @@ std::vector<uint8_t> BusLine::exchange(std::span<const uint8_t> bytes, const Uar
   auto lineHigh = [&](double us) { return drive.highAt(us) && !pulls.holdLowAt(us); };
 
   for (const Interval& run : drive.lowRuns()) {
+    for (RomDevice& device : devices_) device.lineFalls(nowUs_);
     if (run.end - run.begin >= kResetMinUs) {
-      const double presence = run.end + kPresenceDelayUs;
       for (RomDevice& device : devices_) {
         device.reset();
-        pulls.add({presence, presence + kPresenceLengthUs});
+        const double presence = run.end + device.timing().presenceWaitUs;
+        pulls.add({presence, presence + device.timing().presenceLengthUs});
       }
       continue;
     }
     for (const RomDevice& device : devices_)
-      if (device.drivesZero()) pulls.add({run.begin, run.begin + kZeroHoldUs});
+      if (device.drivesZero()) pulls.add({run.begin, run.begin + device.timing().zeroHoldUs});
     const bool sampled = lineHigh(run.begin + kSampleDelayUs);
     for (RomDevice& device : devices_) device.endSlot(sampled);
   }

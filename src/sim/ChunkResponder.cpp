@@ -16,8 +16,8 @@ bool eraseOne(std::vector<T>& items, const T& value) {
 }  // namespace
 
 ChunkResponder::ChunkResponder(const std::vector<RomCode>& devices, const FaultModes& faults,
-                               Clock::duration burstGap)
-    : bus_(devices),
+                               Clock::duration burstGap, const BusProfile& profile)
+    : bus_(devices, profile),
       devices_(devices),
       faults_(faults),
       pendingDepartures_(faults.departures),
@@ -51,6 +51,8 @@ ChunkResponse ChunkResponder::respond(std::span<const uint8_t> received, const U
     burstAddPending_ = true;
   }
   lastArrival_ = arrival;
+  if (!firstArrival_) firstArrival_ = arrival;
+  bus_.idleUntil(std::chrono::duration<double, std::micro>(arrival - *firstArrival_).count());
   followTouchSchedules(arrival);
 
   ChunkResponse response;

@@ -1,7 +1,7 @@
 #pragma once
 // The adapter's answer to each chunk of bytes read from the line, faults included.
 // No I/O: the caller passes the frame in force and the arrival time, which is also the
-// clock the touch schedules follow.
+// clock the touch schedules and the bus's conversions follow (from the first arrival on).
 
 #include <chrono>
 #include <cstdint>
@@ -23,7 +23,7 @@ class ChunkResponder {
   using Clock = std::chrono::steady_clock;
 
   ChunkResponder(const std::vector<RomCode>& devices, const FaultModes& faults,
-                 Clock::duration burstGap);
+                 Clock::duration burstGap, const BusProfile& profile = {});
 
   ChunkResponse respond(std::span<const uint8_t> received, const UartFrame& frame,
                         Clock::time_point arrival);
@@ -31,6 +31,8 @@ class ChunkResponder {
   // Devices that stay keep their state, new ones wait for a reset; the fault counters
   // keep running.
   void setDevices(const std::vector<RomCode>& devices);
+  // The devices on the bus keep their state (see BusLine::setProfile).
+  void setProfile(const BusProfile& profile) { bus_.setProfile(profile); }
   // Arms the departures anew, counted against the bytes received since the start.
   void setFaults(const FaultModes& faults);
   // Devices that come and go, their schedules counted from `start`.
@@ -58,6 +60,7 @@ class ChunkResponder {
   std::vector<DeviceDeparture> pendingDepartures_;
   Clock::duration burstGap_;
   std::optional<Clock::time_point> lastArrival_;
+  std::optional<Clock::time_point> firstArrival_;  // the bus clock's zero
   size_t receivedBytes_ = 0;  // every byte read, answered or not
   size_t answeredBytes_ = 0;
   size_t burstLost_ = 0;

@@ -4,11 +4,29 @@ namespace {
 constexpr int kRomBits = 64;
 }
 
-RomDevice::RomDevice(const RomCode& code) : code_(code) {}
+RomDevice::RomDevice(const RomCode& code, const DeviceProfile& profile) : code_(code), timing_(profile.timing) {
+  if (Thermometer::isThermometerFamily(code[0])) thermometer_.emplace(code[0], profile.thermometer);
+}
+
+void RomDevice::changeProfile(const DeviceProfile& profile) {
+  timing_ = profile.timing;
+  if (thermometer_) thermometer_->changeSettings(profile.thermometer);
+}
 
 bool RomDevice::romBit(int index) const { return (code_[index / 8] >> (index % 8)) & 1; }
 
+void RomDevice::lineFalls(double atUs) {
+  lastFallUs_ = atUs;
+  // Restarted for lack of power: as freshly powered up.
+  if (thermometer_ && thermometer_->lineFalls(atUs)) finish(false);
+}
+
+void RomDevice::timePasses(double nowUs) {
+  if (thermometer_) thermometer_->timePasses(nowUs);
+}
+
 void RomDevice::reset() {
+  if (thermometer_) thermometer_->reset();
   phase_ = Phase::Command;
   bitIndex_ = 0;
   command_ = 0;
@@ -20,6 +38,7 @@ bool RomDevice::drivesZero() const {
     case Phase::ReadRom:
     case Phase::SearchBit: return !romBit(bitIndex_);
     case Phase::SearchComplement: return romBit(bitIndex_);
+    case Phase::Function: return thermometer_->drivesZero();
     default: return false;
   }
 }
@@ -27,6 +46,7 @@ bool RomDevice::drivesZero() const {
 void RomDevice::endSlot(bool lineHigh) {
   switch (phase_) {
     case Phase::Ignoring: return;
+    case Phase::Function: thermometer_->endSlot(lineHigh, lastFallUs_); return;
     case Phase::Command:
       if (lineHigh) command_ |= static_cast<uint8_t>(1u << bitIndex_);
       if (++bitIndex_ == 8) beginCommand(command_);
@@ -43,9 +63,14 @@ void RomDevice::endSlot(bool lineHigh) {
       return;
     case Phase::MatchRom:
       if (lineHigh != romBit(bitIndex_)) finish(false);
-      else if (++bitIndex_ == kRomBits) finish(true);
+      else if (++bitIndex_ == kRomBits) takeFunctions();
       return;
   }
+}
+
+bool RomDevice::listening() const {
+  if (phase_ == Phase::Function) return thermometer_->listening();
+  return phase_ != Phase::Ignoring;
 }
 
 void RomDevice::beginCommand(uint8_t command) {
@@ -54,7 +79,7 @@ void RomDevice::beginCommand(uint8_t command) {
     case 0x33: phase_ = Phase::ReadRom; break;
     case 0xF0: phase_ = Phase::SearchBit; break;
     case 0x55: phase_ = Phase::MatchRom; break;
-    case 0xCC: finish(true); break;
+    case 0xCC: takeFunctions(); break;
     default: finish(false); break;
   }
 }
@@ -62,4 +87,12 @@ void RomDevice::beginCommand(uint8_t command) {
 void RomDevice::finish(bool selected) {
   phase_ = Phase::Ignoring;
   selected_ = selected;
+}
+
+// Selected by match or skip ROM: a thermometer now waits for a function command.
+void RomDevice::takeFunctions() {
+  finish(true);
+  if (!thermometer_) return;
+  phase_ = Phase::Function;
+  thermometer_->awaitCommand();
 }

@@ -1,15 +1,27 @@
 #pragma once
-// A ROM-only 1-Wire device: answers resets and the four ROM commands
-// (read 0x33, search 0xF0, match 0x55, skip 0xCC), one time slot at a time.
+// A 1-Wire device: answers resets and the four ROM commands (read 0x33, search 0xF0,
+// match 0x55, skip 0xCC), one time slot at a time. A thermometer family selected by
+// match or skip ROM then takes its function commands; any other device is ROM-only.
 
+#include <optional>
+
+#include "DeviceProfile.h"
 #include "RomCode.h"
+#include "Thermometer.h"
 
 class RomDevice {
  public:
-  explicit RomDevice(const RomCode& code);
+  explicit RomDevice(const RomCode& code, const DeviceProfile& profile = {});
 
   const RomCode& code() const { return code_; }
+  const DeviceTiming& timing() const { return timing_; }
+  // Keeps the device's state; see Thermometer::changeSettings.
+  void changeProfile(const DeviceProfile& profile);
 
+  // The line falls at `atUs` (us on the line's clock) for a slot or a reset; comes first.
+  void lineFalls(double atUs);
+  // The line's clock has moved on to `nowUs` with the line idle.
+  void timePasses(double nowUs);
   // A reset pulse: the device waits for a ROM command.
   void reset();
   // True if the device holds the line low in the slot that is starting (it sends a 0).
@@ -19,19 +31,26 @@ class RomDevice {
 
   // Still addressed after the last ROM command (read, skip, completed search or match).
   bool selected() const { return selected_; }
-  // Waiting for slots (false between a finished ROM command and the next reset).
-  bool listening() const { return phase_ != Phase::Ignoring; }
+  // Waiting for slots (false between a finished command and the next reset).
+  bool listening() const;
+
+  // Set for the thermometer families only.
+  const std::optional<Thermometer>& thermometer() const { return thermometer_; }
 
  private:
-  enum class Phase { Ignoring, Command, ReadRom, SearchBit, SearchComplement, SearchChoice, MatchRom };
+  enum class Phase { Ignoring, Command, ReadRom, SearchBit, SearchComplement, SearchChoice, MatchRom, Function };
 
   bool romBit(int index) const;
   void beginCommand(uint8_t command);
   void finish(bool selected);
+  void takeFunctions();
 
   RomCode code_;
+  DeviceTiming timing_;
+  std::optional<Thermometer> thermometer_;
   Phase phase_ = Phase::Ignoring;  // a powered-up device waits for a reset
   int bitIndex_ = 0;
   uint8_t command_ = 0;
   bool selected_ = false;
+  double lastFallUs_ = 0;
 };

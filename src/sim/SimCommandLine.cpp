@@ -1,6 +1,9 @@
 #include "SimCommandLine.h"
 
 #include <charconv>
+#include <utility>
+
+#include "Thermometer.h"
 
 namespace {
 
@@ -12,7 +15,72 @@ std::optional<size_t> parseCount(const std::string& text) {
   return value;
 }
 
+// A decimal number with nothing after it, within [low, high].
+std::optional<double> parseNumber(std::string_view text, double low, double high) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !(value >= low && value <= high)) return std::nullopt;
+  return value;
+}
+
 SimulatorArguments failure(std::string error) { return {std::nullopt, std::move(error)}; }
+
+// CODE=VALUE, split at the last '='; the code in any form a ROMCODE argument takes.
+std::optional<std::pair<RomCode, std::string_view>> parseAssignment(std::string_view text) {
+  const size_t equals = text.rfind('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const auto code = parseRomCode(text.substr(0, equals));
+  if (!code) return std::nullopt;
+  return std::pair{*code, text.substr(equals + 1)};
+}
+
+std::optional<PresencePulse> parsePresence(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto wait = parseNumber(text.substr(0, colon), 1, 300);
+  const auto length = parseNumber(text.substr(colon + 1), 1, 1000);
+  if (!wait || !length) return std::nullopt;
+  return PresencePulse{*wait, *length};
+}
+
+// A bus-wide VALUE or a device's CODE=VALUE; false if the text is neither.
+template <typename T, typename Parse>
+bool parseDefaultOrPerDevice(const std::string& text, Parse parse, T& busWide, std::map<RomCode, T>& perDevice) {
+  if (const auto assignment = parseAssignment(text)) {
+    const auto value = parse(assignment->second);
+    if (value) perDevice[assignment->first] = *value;
+    return value.has_value();
+  }
+  const auto value = parse(text);
+  if (value) busWide = *value;
+  return value.has_value();
+}
+
+bool isOnTheBus(const RomCode& code, const SimulatorConfig& config) {
+  for (const RomCode& device : config.devices)
+    if (device == code) return true;
+  for (const TouchingDevice& touching : config.touching)
+    if (touching.code == code) return true;
+  return false;
+}
+
+// Every code a per-device option names must be on the bus; the first that is not, if any.
+std::optional<RomCode> settingForAbsentDevice(const SimulatorConfig& config) {
+  const BusProfile& profile = config.profile;
+  std::vector<RomCode> named(profile.parasite.begin(), profile.parasite.end());
+  for (const auto& entry : profile.celsius) named.push_back(entry.first);
+  for (const auto& entry : profile.resolutionBits) named.push_back(entry.first);
+  for (const auto& entry : profile.zeroHoldUs) named.push_back(entry.first);
+  for (const auto& entry : profile.presence) named.push_back(entry.first);
+  for (const RomCode& code : named)
+    if (!isOnTheBus(code, config)) return code;
+  return std::nullopt;
+}
+
+std::string notAThermometer(const std::string& option, const RomCode& code) {
+  return option + ": " + formatRomCode(code) + " is no thermometer (family 10, 22, 28, 3B or 42)";
+}
 
 // CODE:ON:OFF, the code in any form a ROMCODE argument takes (its own ':' included).
 std::optional<TouchingDevice> parseTouch(const std::string& text) {
@@ -69,6 +137,49 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
         return failure("--touch needs ROMCODE:ON:OFF, ON and OFF in ms from 1 to " +
                        std::to_string(kMaxTouchMs) + ", e.g. 28EE94F7271601:1500:2500");
       options.config.touching.push_back(*touch);
+    } else if (arg == "--temperature" || arg == "--resolution" || arg == "--parasite") {
+      const std::string* text = value();
+      std::optional<RomCode> code;
+      bool valid = false;
+      BusProfile& profile = options.config.profile;
+      if (arg == "--parasite") {
+        code = text ? parseRomCode(*text) : std::nullopt;
+        valid = code.has_value();
+        if (valid) profile.parasite.insert(*code);
+      } else if (const auto assignment = text ? parseAssignment(*text) : std::nullopt) {
+        code = assignment->first;
+        if (arg == "--temperature") {
+          const auto celsius = parseNumber(assignment->second, -55, 125);
+          if ((valid = celsius.has_value())) profile.celsius[*code] = *celsius;
+        } else {
+          const auto bits = parseCount(std::string(assignment->second));
+          if ((valid = bits && *bits >= 9 && *bits <= 12)) profile.resolutionBits[*code] = static_cast<int>(*bits);
+        }
+      }
+      if (!valid) {
+        if (arg == "--parasite") return failure("--parasite needs a ROM code");
+        if (arg == "--temperature")
+          return failure("--temperature needs ROMCODE=CELSIUS, CELSIUS from -55 to 125, e.g. 28EE94F7271601=23.0625");
+        return failure("--resolution needs ROMCODE=BITS, BITS from 9 to 12");
+      }
+      if (!Thermometer::isThermometerFamily((*code)[0])) return failure(notAThermometer(arg, *code));
+    } else if (arg == "--weak-pullup") {
+      options.config.profile.weakPullup = true;
+    } else if (arg == "--hold-us") {
+      const std::string* text = value();
+      BusProfile& profile = options.config.profile;
+      auto hold = [](std::string_view us) { return parseNumber(us, 1, 200); };
+      if (!text || !parseDefaultOrPerDevice(*text, hold, profile.timing.zeroHoldUs, profile.zeroHoldUs))
+        return failure("--hold-us needs US or ROMCODE=US, US from 1 to 200");
+    } else if (arg == "--presence-us") {
+      const std::string* text = value();
+      BusProfile& profile = options.config.profile;
+      PresencePulse busWide{profile.timing.presenceWaitUs, profile.timing.presenceLengthUs};
+      if (!text || !parseDefaultOrPerDevice(*text, parsePresence, busWide, profile.presence))
+        return failure("--presence-us needs WAIT:LENGTH or ROMCODE=WAIT:LENGTH, WAIT from 1 to 300 us, "
+                       "LENGTH from 1 to 1000 us, e.g. 30:120");
+      profile.timing.presenceWaitUs = busWide.waitUs;
+      profile.timing.presenceLengthUs = busWide.lengthUs;
     } else if (arg == "--link" || arg == "--log") {
       const std::string* text = value();
       if (!text || text->empty()) return failure(arg + " needs a path");
@@ -84,6 +195,8 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
   const bool devicesGiven = !options.config.devices.empty() || !options.config.touching.empty();
   if (noDevice && devicesGiven) return failure("--no-device cannot be given with ROM codes or --touch");
   if (!noDevice && !devicesGiven) options.config.devices.push_back(defaultRomCode());
+  if (const auto absent = settingForAbsentDevice(options.config))
+    return failure("a setting names " + formatRomCode(*absent) + ", which is not on the bus");
   return {std::move(options), {}};
 }
 
@@ -108,6 +221,28 @@ std::string simulatorUsage() {
          "                      (a burst: bytes arriving after 20 ms or more of silence;\n"
          "                      N at most 4096 for both)\n"
          "  --vanish-after N    hang up the terminal after answering N received bytes\n"
+         "\n"
+         "Thermometers (families 10, 22, 28, 3B and 42) convert and give their scratchpad;\n"
+         "other devices answer the ROM commands only. ROMCODE below names a device on the\n"
+         "bus (a ROMCODE argument or --touch); the options may be given several times.\n"
+         "  --temperature ROMCODE=CELSIUS\n"
+         "                      what the thermometer measures, -55 to 125 \u00B0C, taken to\n"
+         "                      1/16 \u00B0C (default 25)\n"
+         "  --resolution ROMCODE=BITS\n"
+         "                      its resolution, 9 to 12 bits (default 12; family 10 has a\n"
+         "                      fixed one)\n"
+         "  --parasite ROMCODE  the thermometer draws its power from the line\n"
+         "                      (default: a supply of its own)\n"
+         "  --weak-pullup       the line cannot power a conversion: a parasite-powered\n"
+         "                      thermometer restarts during each and stays at 85 \u00B0C\n"
+         "  --hold-us [ROMCODE=]US\n"
+         "                      how long a device holds the line for a 0 in a read slot,\n"
+         "                      1 to 200 us from the slot's start (default 35)\n"
+         "  --presence-us [ROMCODE=]WAIT:LENGTH\n"
+         "                      a device's presence pulse, WAIT 1 to 300 us after the reset\n"
+         "                      pulse ends, LENGTH 1 to 1000 us (default 30:120)\n"
+         "                      (with ROMCODE= for that device, else for every device)\n"
+         "\n"
          "  --log FILE          log each chunk to FILE instead of stderr\n"
          "  --quiet             no log\n"
          "  --help              show this text\n";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BusProfile.h"
 #include "RomCode.h"
 #include "TouchingDevice.h"
 
@@ -37,6 +38,7 @@ struct FaultModes {
 struct SimulatorConfig {
   std::vector<RomCode> devices;  // none (and none touching): a bare echo
   std::vector<TouchingDevice> touching;  // their schedules start with start()
+  BusProfile profile;  // timing and thermometer settings of the devices above
   FaultModes faults;
   std::chrono::milliseconds burstGap{20};
   // Times each chunk's arrival, for bursts and touch schedules; empty: the steady clock.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "BusLine.h"
@@ -65,6 +66,61 @@ const LineCase kLineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, BusLineEcho, testing::ValuesIn(kLineCases),
                          [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// A read slot at 115200 bit/s: start bit and data bit 0 driven low, data bits sampled
+// 13.0, 21.7, 30.4, 39.1, 47.7, 56.4, 65.1 and 73.8 us after the falling edge. A device's 0
+// clears every bit sampled before its release.
+TEST(BusLine, ReadSlotEchoShowsHowLongTheDeviceHeldItsZero) {
+  const struct {
+    double holdUs;
+    uint8_t echo;
+  } cases[] = {{16, 0xFE}, {21, 0xFE}, {23, 0xFC}, {31, 0xF8}, {45, 0xF0}, {60, 0xC0}};
+  for (const auto& c : cases) {
+    BusProfile profile;
+    profile.timing.zeroHoldUs = c.holdUs;
+    BusLine bus({kSendsZeroFirst}, profile);
+    bus.exchange(0xF0, k9600);
+    writeCommand(bus, 0x33);
+    EXPECT_EQ(bus.exchange(0xFE, k115200), c.echo) << c.holdUs << " us";
+  }
+}
+
+// Wired AND: the longest hold shows; a device's own hold wins over the bus default.
+TEST(BusLine, EachDeviceHoldsForItsOwnTime) {
+  const RomCode alsoZeroFirst = *parseRomCode("28 00 00 00 00 00 01");
+  BusProfile profile;
+  profile.timing.zeroHoldUs = 16;
+  profile.zeroHoldUs[alsoZeroFirst] = 45;
+  BusLine bus({kSendsZeroFirst, alsoZeroFirst}, profile);
+  bus.exchange(0xF0, k9600);
+  writeCommand(bus, 0x33);
+  EXPECT_EQ(bus.exchange(0xFE, k115200), 0xF0);
+}
+
+// A reset at 9600 bit/s: 0xF0 drives the line low for 520.8 us; data bits 4-7 are
+// sampled 52.1, 156.3, 260.4 and 364.6 us after that, bits 0-3 are the reset pulse.
+TEST(BusLine, ResetEchoShowsWhereThePresencePulseWas) {
+  const RomCode other = *parseRomCode("28 00 00 00 00 00 01");
+  const struct {
+    const char* name;
+    std::map<RomCode, PresencePulse> pulses;
+    uint8_t echo;
+  } cases[] = {
+      {"15:60", {{kSendsOneFirst, {15, 60}}}, 0xE0},
+      {"30:120", {{kSendsOneFirst, {30, 120}}}, 0xE0},
+      {"60:240 low at 156 and 260 only", {{kSendsOneFirst, {60, 240}}}, 0x90},
+      {"55:60 between the sample points", {{kSendsOneFirst, {55, 60}}}, 0xF0},
+      {"15:60 beside 60:240", {{kSendsOneFirst, {15, 60}}, {other, {60, 240}}}, 0x80},
+  };
+  for (const auto& c : cases) {
+    BusProfile profile;
+    profile.presence = c.pulses;
+    std::vector<RomCode> devices;
+    for (const auto& [code, pulse] : c.pulses) devices.push_back(code);
+    BusLine bus(devices, profile);
+    EXPECT_EQ(bus.exchange(0xF0, k9600), c.echo) << c.name;
+  }
+}
 
 TEST(BusLine, OnlyALongLowRunResetsTheDevices) {
   BusLine bus({kSendsOneFirst});

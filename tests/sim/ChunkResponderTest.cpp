@@ -28,9 +28,11 @@ class ChunkResponderTest : public testing::Test {
     modes.noAdapter = noAdapter;
     return modes;
   }
-  void make(const FaultModes& faults, std::vector<RomCode> devices = {}) {
-    responder_.emplace(devices, faults, 20ms);
+  void make(const FaultModes& faults, std::vector<RomCode> devices = {}, const BusProfile& profile = {}) {
+    responder_.emplace(devices, faults, 20ms, profile);
   }
+
+  uint16_t readTemperature(const RomCode& code, std::chrono::milliseconds after);
 
   std::optional<ChunkResponder> responder_;
   ChunkResponder::Clock::time_point now_{};
@@ -203,6 +205,64 @@ TEST_F(ChunkResponderTest, ATouchingDeviceLeavesMidReadAndComesBackFresh) {
     EXPECT_EQ(send(readSlots, 0ms).echo, readSlots) << "touched again at 4 s, no reset yet";
     EXPECT_EQ(send({0xF0}, 1ms, k9600).echo, Bytes{0xE0});
   }
+}
+
+// Skip ROM + Convert T at 115200 bit/s, after a reset.
+Bytes convertAll() {
+  Bytes slots = commandSlots(0xCC);
+  const Bytes convert = commandSlots(0x44);
+  slots.insert(slots.end(), convert.begin(), convert.end());
+  return slots;
+}
+
+// Reset `after` the last chunk, match ROM and read scratchpad at once; its first two
+// bytes (the temperature).
+uint16_t ChunkResponderTest::readTemperature(const RomCode& code, std::chrono::milliseconds after) {
+  EXPECT_EQ(send({0xF0}, after, k9600).echo, Bytes{0xE0});
+  Bytes slots = commandSlots(0x55);
+  for (const uint8_t byte : code) {
+    const Bytes bits = commandSlots(byte);
+    slots.insert(slots.end(), bits.begin(), bits.end());
+  }
+  const Bytes read = commandSlots(0xBE);
+  slots.insert(slots.end(), read.begin(), read.end());
+  slots.insert(slots.end(), 16, 0xFE);
+  const Bytes echo = send(slots, 0ms).echo;
+  uint16_t value = 0;
+  for (int bit = 0; bit < 16; ++bit)
+    if (echo.at(echo.size() - 16 + bit) & 0x02) value |= static_cast<uint16_t>(1u << bit);
+  return value;
+}
+
+// A parasite-powered conversion lasts from the chunk that asked for it to the next chunk's
+// arrival: the master's wait is taken from the clock, not from the bytes' time on the wire.
+TEST_F(ChunkResponderTest, ConversionsFollowTheArrivalTimes) {
+  const struct {
+    std::chrono::milliseconds wait;
+    uint16_t temperature;
+  } cases[] = {{749ms, 0x0550}, {750ms, 0x0171}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait.count());
+    BusProfile profile;
+    profile.celsius[kDs18b20] = 23.0625;
+    profile.parasite.insert(kDs18b20);
+    make({}, {kDs18b20}, profile);
+    ASSERT_EQ(send({0xF0}, 0ms, k9600).echo, Bytes{0xE0});
+    send(convertAll(), 1ms);
+    EXPECT_EQ(readTemperature(kDs18b20, c.wait), c.temperature);
+  }
+}
+
+TEST_F(ChunkResponderTest, ATouchingThermometerIsFreshOnEachTouch) {
+  BusProfile profile;
+  profile.celsius[kDs18b20] = 23.0625;
+  make({}, {}, profile);
+  responder_->setTouching({{kDs18b20, 1500ms, 2500ms}}, now_);
+  ASSERT_EQ(send({0xF0}, 0ms, k9600).echo, Bytes{0xE0});
+  send(convertAll(), 1ms);
+  EXPECT_EQ(readTemperature(kDs18b20, 750ms), 0x0171) << "converted during the first touch";
+  now_ = ChunkResponder::Clock::time_point{} + 4100ms;
+  EXPECT_EQ(readTemperature(kDs18b20, 0ms), 0x0550) << "touched again: the power-on value";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "SimCommandLine.h"
 
 namespace {
@@ -76,6 +79,79 @@ TEST(SimCommandLine, RejectsBadInput) {
       {{"--touch", "28EE94F7271601:1500:86400001"}, "from 1 to 86400000"},
       {{"--touch", "28EE94F7271601:1.5:2500"}, "from 1 to 86400000"},
       {{"--touch", "28EE94F7271601:1500:2500", "--no-device"}, "--no-device cannot be given"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parseSimulatorArguments(c.args);
+    EXPECT_FALSE(parsed.options) << c.args.back();
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.args.back() << ": " << parsed.error;
+  }
+}
+
+TEST(SimCommandLine, ReadsTheThermometerAndTimingSettings) {
+  const RomCode ds18b20{0x28, 0xEE, 0x94, 0xF7, 0x27, 0x16, 0x01, 0x8D};
+  const RomCode ds18s20 = *parseRomCode("10 00 00 00 00 00 08");
+  const RomCode ds1990 = *parseRomCode("01:AA:BB:CC:DD:EE:FF");
+  const auto parsed = parseSimulatorArguments(
+      {"28EE94F7271601", "--touch", "10000000000008:100:100", "01:AA:BB:CC:DD:EE:FF", "--temperature",
+       "28EE94F7271601=23.0625", "--temperature", "10:00:00:00:00:00:08=-55", "--resolution",
+       "28 EE 94 F7 27 16 01=9", "--parasite", "10000000000008", "--weak-pullup", "--hold-us", "31",
+       "--hold-us", "01:AA:BB:CC:DD:EE:FF=16.5", "--presence-us", "60:240", "--presence-us",
+       "28EE94F72716018D=55:60"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const BusProfile& profile = parsed.options->config.profile;
+  EXPECT_EQ(profile.celsius, (std::map<RomCode, double>{{ds18b20, 23.0625}, {ds18s20, -55}}));
+  EXPECT_EQ(profile.resolutionBits, (std::map<RomCode, int>{{ds18b20, 9}}));
+  EXPECT_EQ(profile.parasite, std::set<RomCode>{ds18s20});
+  EXPECT_TRUE(profile.weakPullup);
+  EXPECT_EQ(profile.timing, (DeviceTiming{31, 60, 240}));
+  EXPECT_EQ(profile.zeroHoldUs, (std::map<RomCode, double>{{ds1990, 16.5}}));
+  EXPECT_EQ(profile.presence, (std::map<RomCode, PresencePulse>{{ds18b20, {55, 60}}}));
+}
+
+TEST(SimCommandLine, LeavesTheTimingAtItsDefaultsUnlessGiven) {
+  const auto parsed = parseSimulatorArguments({"28EE94F7271601"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const BusProfile& profile = parsed.options->config.profile;
+  EXPECT_EQ(profile.timing, (DeviceTiming{35, 30, 120}));
+  EXPECT_FALSE(profile.weakPullup);
+  const ThermometerSettings thermometer = profile.of(parsed.options->config.devices[0]).thermometer;
+  EXPECT_EQ(thermometer, (ThermometerSettings{25, 12, false, false}));
+}
+
+TEST(SimCommandLine, RejectsBadThermometerAndTimingSettings) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--temperature"}, "--temperature needs ROMCODE=CELSIUS, CELSIUS from -55 to 125"},
+      {{"--temperature", "28EE94F7271601"}, "--temperature needs ROMCODE=CELSIUS"},
+      {{"--temperature", "28EE94F7271601=125.5"}, "from -55 to 125"},
+      {{"--temperature", "28EE94F7271601=-55.1"}, "from -55 to 125"},
+      {{"--temperature", "28EE94F7271601=20C"}, "from -55 to 125"},
+      {{"--temperature", "28EE94F7271601=nan"}, "from -55 to 125"},
+      {{"--temperature", "28EE94=20"}, "--temperature needs ROMCODE=CELSIUS"},
+      {{"--temperature", "01AABBCCDDEEFF=20"}, "--temperature: 01 AA BB CC DD EE FF 2F is no thermometer"},
+      {{"--resolution", "28EE94F7271601=8"}, "--resolution needs ROMCODE=BITS, BITS from 9 to 12"},
+      {{"--resolution", "28EE94F7271601=13"}, "BITS from 9 to 12"},
+      {{"--resolution", "28EE94F7271601=10.5"}, "BITS from 9 to 12"},
+      {{"--resolution", "01AABBCCDDEEFF=9"}, "is no thermometer"},
+      {{"--parasite"}, "--parasite needs a ROM code"},
+      {{"--parasite", "28EE94F7271601=1"}, "--parasite needs a ROM code"},
+      {{"--parasite", "01AABBCCDDEEFF"}, "--parasite: 01 AA BB CC DD EE FF 2F is no thermometer"},
+      {{"--hold-us"}, "--hold-us needs US or ROMCODE=US, US from 1 to 200"},
+      {{"--hold-us", "0"}, "US from 1 to 200"},
+      {{"--hold-us", "200.5"}, "US from 1 to 200"},
+      {{"--hold-us", "28EE94F7271601=x"}, "US from 1 to 200"},
+      {{"--hold-us", "28EE94=30"}, "--hold-us needs US or ROMCODE=US"},
+      {{"--presence-us", "30"}, "--presence-us needs WAIT:LENGTH or ROMCODE=WAIT:LENGTH"},
+      {{"--presence-us", "0:120"}, "WAIT from 1 to 300 us, LENGTH from 1 to 1000 us"},
+      {{"--presence-us", "301:120"}, "WAIT from 1 to 300 us"},
+      {{"--presence-us", "30:1001"}, "LENGTH from 1 to 1000 us"},
+      {{"--presence-us", "30:0"}, "LENGTH from 1 to 1000 us"},
+      {{"--presence-us", "28EE94F7271601=30"}, "--presence-us needs WAIT:LENGTH"},
+      {{"--temperature", "28EE94F7271601=20", "28EE94F7271602"}, "names 28 EE 94 F7 27 16 01 8D, which is not on the bus"},
+      {{"--hold-us", "28EE94F7271601=20"}, "which is not on the bus"},
+      {{"--presence-us", "28EE94F7271601=20:60", "--no-device"}, "which is not on the bus"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseSimulatorArguments(c.args);

@@ -1,0 +1,18 @@
+#include "BusProfile.h"
+
+DeviceProfile BusProfile::of(const RomCode& code) const {
+  DeviceProfile profile;
+  profile.timing = timing;
+  if (const auto hold = zeroHoldUs.find(code); hold != zeroHoldUs.end()) profile.timing.zeroHoldUs = hold->second;
+  if (const auto pulse = presence.find(code); pulse != presence.end()) {
+    profile.timing.presenceWaitUs = pulse->second.waitUs;
+    profile.timing.presenceLengthUs = pulse->second.lengthUs;
+  }
+  ThermometerSettings& thermometer = profile.thermometer;
+  if (const auto value = celsius.find(code); value != celsius.end()) thermometer.celsius = value->second;
+  if (const auto bits = resolutionBits.find(code); bits != resolutionBits.end())
+    thermometer.resolutionBits = bits->second;
+  thermometer.parasite = parasite.contains(code);
+  thermometer.weakPullup = weakPullup;
+  return profile;
+}

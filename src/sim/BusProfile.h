@@ -1,0 +1,30 @@
+#pragma once
+// The settings of the devices on a simulated bus, by ROM code: what is not set for a
+// device comes from the bus-wide defaults.
+
+#include <map>
+#include <set>
+
+#include "DeviceProfile.h"
+#include "RomCode.h"
+
+struct PresencePulse {
+  double waitUs = 30;
+  double lengthUs = 120;
+
+  bool operator==(const PresencePulse&) const = default;
+};
+
+struct BusProfile {
+  DeviceTiming timing;  // every device's, unless set for it below
+  std::map<RomCode, double> zeroHoldUs;
+  std::map<RomCode, PresencePulse> presence;
+  std::map<RomCode, double> celsius;
+  std::map<RomCode, int> resolutionBits;
+  std::set<RomCode> parasite;
+  bool weakPullup = false;
+
+  DeviceProfile of(const RomCode& code) const;
+
+  bool operator==(const BusProfile&) const = default;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// How one simulated device behaves beyond its ROM code: its timing on the line and,
+// for a thermometer, what it measures and how it is powered.
+
+struct DeviceTiming {
+  // Long enough that the UART's bit-2 sample (30.4 us into a slot at 115200 bit/s) sees a 0
+  // as well: a 0 then echoes F8, clear of the read's sample point, as typical devices do.
+  double zeroHoldUs = 35;  // a 0 sent in a read slot, from the slot's falling edge
+  double presenceWaitUs = 30;  // from the end of the reset pulse
+  double presenceLengthUs = 120;
+
+  bool operator==(const DeviceTiming&) const = default;
+};
+
+struct ThermometerSettings {
+  double celsius = 25;  // what a conversion measures, taken to 1/16 degree
+  int resolutionBits = 12;  // 9..12; the family-10 device has a fixed format
+  bool parasite = false;  // powered from the idle line instead of its own supply
+  bool weakPullup = false;  // the idle line cannot carry a parasite-powered conversion
+
+  bool operator==(const ThermometerSettings&) const = default;
+};
+
+struct DeviceProfile {
+  DeviceTiming timing;
+  ThermometerSettings thermometer;  // unused by devices that are no thermometer
+};

@@ -1,0 +1,176 @@
+#include "Thermometer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "OneWireCrc.h"
+
+namespace {
+
+constexpr int kScratchpadBits = 9 * 8;
+constexpr double kFamily10ConversionUs = 750'000;
+constexpr double kNineBitConversionUs = 93'750;  // doubles with every further bit
+// The factory's alarm limits, as a fresh device reads them.
+constexpr uint8_t kAlarmHigh = 0x4B;
+constexpr uint8_t kAlarmLow = 0x46;
+
+constexpr int16_t kPowerOnSixteenths = 85 * 16;
+constexpr int16_t kPowerOnFamily10Halves = 85 * 2;
+constexpr uint8_t kPowerOnCountRemain = 0x0C;
+constexpr uint8_t kCountPerDegree = 0x10;
+
+int floorDiv(int value, int divisor) {
+  return value / divisor - (value % divisor != 0 && (value < 0) != (divisor < 0) ? 1 : 0);
+}
+
+uint8_t configurationFor(int resolutionBits) {
+  return static_cast<uint8_t>(0x1F | ((std::clamp(resolutionBits, 9, 12) - 9) << 5));
+}
+
+}  // namespace
+
+bool Thermometer::isThermometerFamily(uint8_t family) {
+  return family == 0x10 || family == 0x22 || family == 0x28 || family == 0x3B || family == 0x42;
+}
+
+Thermometer::Thermometer(uint8_t family, const ThermometerSettings& settings)
+    : family_(family), settings_(settings) {
+  eeprom_ = {kAlarmHigh, kAlarmLow, configurationFor(settings.resolutionBits)};
+  powerOn();
+}
+
+void Thermometer::changeSettings(const ThermometerSettings& settings) {
+  settings_ = settings;
+  eeprom_[2] = configurationFor(settings.resolutionBits);
+}
+
+void Thermometer::powerOn() {
+  phase_ = Phase::Idle;
+  conversionStartUs_.reset();
+  temperature_ = isFamily10() ? kPowerOnFamily10Halves : kPowerOnSixteenths;
+  countRemain_ = kPowerOnCountRemain;
+  alarmHigh_ = eeprom_[0];
+  alarmLow_ = eeprom_[1];
+  configuration_ = eeprom_[2];
+}
+
+void Thermometer::timePasses(double nowUs) {
+  if (!conversionStartUs_ || nowUs - *conversionStartUs_ < conversionUs()) return;
+  // Without the power for it the device has restarted instead; lineFalls finds out.
+  if (settings_.parasite && settings_.weakPullup) return;
+  completeConversion();
+}
+
+bool Thermometer::lineFalls(double atUs) {
+  timePasses(atUs);
+  if (!conversionStartUs_ || !settings_.parasite) return false;
+  powerOn();
+  return true;
+}
+
+void Thermometer::awaitCommand() {
+  phase_ = Phase::Command;
+  bitIndex_ = 0;
+  shiftIn_ = 0;
+}
+
+void Thermometer::reset() { phase_ = Phase::Idle; }
+
+bool Thermometer::drivesZero() const {
+  switch (phase_) {
+    case Phase::Converting: return converting();  // busy
+    case Phase::ReadScratchpad: return !((scratchpad()[bitIndex_ / 8] >> (bitIndex_ % 8)) & 1);
+    case Phase::ReadPowerSupply: return settings_.parasite;
+    default: return false;
+  }
+}
+
+void Thermometer::endSlot(bool lineHigh, double atUs) {
+  switch (phase_) {
+    case Phase::Idle:
+    case Phase::Converting: return;
+    case Phase::Command:
+    case Phase::WriteScratchpad:
+      if (lineHigh) shiftIn_ |= static_cast<uint8_t>(1u << (bitIndex_ % 8));
+      if (++bitIndex_ % 8 != 0) return;
+      if (phase_ == Phase::Command) beginCommand(shiftIn_, atUs);
+      else writeScratchpadByte(bitIndex_ / 8 - 1, shiftIn_);
+      shiftIn_ = 0;
+      return;
+    case Phase::ReadScratchpad:
+      if (++bitIndex_ == kScratchpadBits) phase_ = Phase::Idle;
+      return;
+    case Phase::ReadPowerSupply: phase_ = Phase::Idle; return;
+  }
+}
+
+void Thermometer::beginCommand(uint8_t command, double atUs) {
+  bitIndex_ = 0;
+  switch (command) {
+    case 0x44: startConversion(atUs); break;
+    case 0xBE: phase_ = Phase::ReadScratchpad; break;
+    case 0x4E: phase_ = Phase::WriteScratchpad; break;
+    case 0xB4: phase_ = Phase::ReadPowerSupply; break;
+    case 0x48:
+      eeprom_ = {alarmHigh_, alarmLow_, configuration_};
+      phase_ = Phase::Idle;
+      break;
+    default: phase_ = Phase::Idle; break;
+  }
+}
+
+void Thermometer::writeScratchpadByte(int index, uint8_t value) {
+  if (index == 0) alarmHigh_ = value;
+  if (index == 1) alarmLow_ = value;
+  if (index == 2) configuration_ = static_cast<uint8_t>((value & 0x60) | 0x1F);
+  // Family 10 takes TH and TL only.
+  if (index == (isFamily10() ? 1 : 2)) phase_ = Phase::Idle;
+}
+
+void Thermometer::startConversion(double atUs) {
+  phase_ = Phase::Converting;
+  conversionStartUs_ = atUs;
+}
+
+void Thermometer::completeConversion() {
+  conversionStartUs_.reset();
+  const int sixteenths = std::clamp(static_cast<int>(std::lround(settings_.celsius * 16)), -55 * 16, 125 * 16);
+  if (isFamily10()) {
+    // Halves of a degree, and a count that refines the whole degree back to 1/16:
+    // T = whole - 0.25 + (COUNT_PER_C - COUNT_REMAIN) / COUNT_PER_C.
+    const int shifted = sixteenths + 4;
+    temperature_ = static_cast<int16_t>(floorDiv(shifted, 8));
+    countRemain_ = static_cast<uint8_t>(kCountPerDegree - (shifted - 16 * floorDiv(shifted, 16)));
+    return;
+  }
+  const int undefinedBits = (1 << (12 - resolutionBits())) - 1;
+  temperature_ = static_cast<int16_t>(sixteenths & ~undefinedBits);
+}
+
+int Thermometer::resolutionBits() const { return 9 + ((configuration_ >> 5) & 3); }
+
+double Thermometer::conversionUs() const {
+  if (isFamily10()) return kFamily10ConversionUs;
+  return kNineBitConversionUs * (1 << (resolutionBits() - 9));
+}
+
+std::array<uint8_t, 9> Thermometer::scratchpad() const {
+  const auto raw = static_cast<uint16_t>(temperature_);
+  std::array<uint8_t, 9> bytes{};
+  bytes[0] = static_cast<uint8_t>(raw & 0xFF);
+  bytes[1] = static_cast<uint8_t>(raw >> 8);
+  bytes[2] = alarmHigh_;
+  bytes[3] = alarmLow_;
+  if (isFamily10()) {
+    bytes[4] = 0xFF;
+    bytes[5] = 0xFF;
+    bytes[6] = countRemain_;
+  } else {
+    bytes[4] = configuration_;
+    bytes[5] = 0xFF;
+    bytes[6] = 0x0C;
+  }
+  bytes[7] = kCountPerDegree;
+  bytes[8] = oneWireCrc8(bytes.data(), 8);
+  return bytes;
+}
