@@ -18,8 +18,15 @@ class SimulatedBusExchange : public ByteExchange {
     LineSpeed speed;
   };
 
-  explicit SimulatedBusExchange(const std::vector<RomCode>& devices = {}) {
-    for (const RomCode& code : devices) devices_.push_back({code, BusLine({code}), std::nullopt});
+  explicit SimulatedBusExchange(const std::vector<RomCode>& devices = {},
+                                const BusProfile& profile = {}) {
+    for (const RomCode& code : devices)
+      devices_.push_back({code, BusLine({code}, profile), std::nullopt});
+  }
+
+  // The line stays idle for a while (a thermometer's conversion), on every device's clock.
+  void idleFor(double us) {
+    for (Device& device : devices_) device.line.idleFor(us);
   }
 
   // `code` is taken off the bus once `byteCount` bytes have been exchanged in all.

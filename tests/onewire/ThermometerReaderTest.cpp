@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "OneWireCodec.h"
 #include "RomCode.h"
+#include "SimulatedBusExchange.h"
 #include "ThermometerReader.h"
 
 namespace {
@@ -172,6 +174,88 @@ TEST(ThermometerReader, SummaryTellsWhatTheReadDid) {
       {{BusReadOutcome::Stopped}, "Reading stopped."},
   };
   for (const auto& c : cases) EXPECT_EQ(BusReadingSummaryText(c.reading), c.text);
+}
+
+
+// Whole reads on the simulator's bus model: each conversion wait is idle time on the
+// model's clock.
+class ReadOnTheBusModel : public ::testing::Test {
+ protected:
+  BusReading readAll(const std::vector<RomCode>& devices, const BusProfile& profile = {}) {
+    bus = std::make_unique<SimulatedBusExchange>(devices, profile);
+    BusMaster master(*bus);
+    const auto idle = [this](microseconds time) {
+      waits.push_back(time);
+      bus->idleFor(static_cast<double>(time.count()));
+      return true;
+    };
+    return ThermometerReader(master, idle).readAll(devices);
+  }
+
+  static const DeviceReading& readingOf(const BusReading& result, const RomCode& rom) {
+    const auto it = std::find_if(result.readings.begin(), result.readings.end(),
+                                 [&](const DeviceReading& d) { return d.code == rom; });
+    EXPECT_NE(it, result.readings.end());
+    return *it;
+  }
+
+  std::unique_ptr<SimulatedBusExchange> bus;
+  std::vector<microseconds> waits;
+};
+
+TEST_F(ReadOnTheBusModel, ReadsOneThermometer) {
+  BusProfile profile;
+  profile.celsius[kThermometer] = 23.0625;
+  const BusReading result = readAll({kThermometer}, profile);
+  ASSERT_EQ(result.outcome, BusReadOutcome::Read);
+  const DeviceReading& device = readingOf(result, kThermometer);
+  EXPECT_EQ(DeviceReadingText(device), "23.0625 °C");
+  EXPECT_EQ(PowerSupplyText(device), "external");
+  EXPECT_EQ(device.shortestHold, (HoldRange{30, 39})) << "the model's 35 µs hold";
+  EXPECT_EQ(waits, std::vector<microseconds>{microseconds(750000)});
+}
+
+// One conversion for all, as long as the slowest resolution needs.
+TEST_F(ReadOnTheBusModel, ConvertsSeveralAtOnceWithOneWait) {
+  const RomCode nineBits = code("28 01 00 00 00 00 01");
+  const RomCode tenBits = code("22 02 00 00 00 00 02");
+  BusProfile profile;
+  profile.celsius = {{nineBits, -10.125}, {tenBits, 0.25}};
+  profile.resolutionBits = {{nineBits, 9}, {tenBits, 10}};
+  const BusReading result = readAll({nineBits, tenBits}, profile);
+  ASSERT_EQ(result.outcome, BusReadOutcome::Read);
+  // 9 bits count halves: the lower bits of -10.125 (FF5E) dropped leave FF58.
+  EXPECT_EQ(DeviceReadingText(readingOf(result, nineBits)), "-10.5 °C");
+  EXPECT_EQ(DeviceReadingText(readingOf(result, tenBits)), "0.25 °C");
+  EXPECT_EQ(waits, std::vector<microseconds>{microseconds(187500)});
+}
+
+TEST_F(ReadOnTheBusModel, ReadsAParasitePoweredOneAndHintsAtAWeakPullUp) {
+  BusProfile profile;
+  profile.celsius[kOldThermometer] = 25.0625;
+  profile.parasite = {kOldThermometer};
+  const BusReading read = readAll({kOldThermometer}, profile);
+  ASSERT_EQ(read.outcome, BusReadOutcome::Read);
+  EXPECT_EQ(PowerSupplyText(readingOf(read, kOldThermometer)), "parasite");
+  EXPECT_EQ(DeviceReadingText(readingOf(read, kOldThermometer)), "25.0625 °C");
+
+  waits.clear();
+  profile.weakPullup = true;  // it restarts in every conversion: converted once more
+  const BusReading restarted = readAll({kOldThermometer}, profile);
+  ASSERT_EQ(restarted.outcome, BusReadOutcome::Read);
+  EXPECT_EQ(DeviceReadingText(readingOf(restarted, kOldThermometer)),
+            "not converted (85 °C is the power-on value); parasite-powered: it may need a "
+            "stronger pull-up");
+  EXPECT_EQ(waits.size(), 2u);
+}
+
+TEST_F(ReadOnTheBusModel, ReadsTheThermometerBesideAnotherDevice) {
+  BusProfile profile;
+  profile.celsius[kThermometer] = -55;
+  const BusReading result = readAll({kSerialNumber, kThermometer}, profile);
+  ASSERT_EQ(result.outcome, BusReadOutcome::Read);
+  ASSERT_EQ(result.readings.size(), 1u);
+  EXPECT_EQ(DeviceReadingText(readingOf(result, kThermometer)), "-55.0000 °C");
 }
 
 }  // namespace
