@@ -179,6 +179,26 @@ TEST(RomSearch, TellsAPresenceWhoseZerosEndBeforeTheSample) {
             "at 22 µs.");
 }
 
+// Each device's margin is the shortest of its own 0s: where another device pulls too, the
+// longer hold is what the echo shows.
+TEST(RomSearch, TellsEachDevicesShortestHold) {
+  const RomCode quick = code("28 EE 94 F7 27 16 01");
+  const RomCode slow = code("28 EE 94 F7 27 16 81");
+  BusProfile profile;
+  profile.zeroHoldUs = {{quick, 23}, {slow, 45}};
+  SimulatedBusExchange bus({quick, slow}, profile);
+  BusMaster master(bus);
+  const SearchResult result = RomSearch(master).run();
+  ASSERT_EQ(result.outcome, SearchOutcome::Devices);
+  EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{quick, true, HoldRange{22, 30}},
+                                                      {slow, true, HoldRange{39, 48}}}));
+
+  profile.zeroHoldUs = {{quick, 16}};  // released before the sample at 22 µs
+  SimulatedBusExchange tooQuick({quick}, profile);
+  BusMaster quickMaster(tooQuick);
+  EXPECT_EQ(RomSearch(quickMaster).run().outcome, SearchOutcome::ZerosUnsampled);
+}
+
 TEST(RomSearch, SummaryTellsWhatTheSearchDid) {
   using std::chrono::microseconds;
   const std::vector<FoundDevice> three = sound(randomCodes(3, 3));
