@@ -52,10 +52,12 @@ protected:
   ~ShellMode() override { fs::remove_all(folder_); }
 
   // The simulator runs from here on, and the settings file names it.
-  void startBus(const std::vector<RomCode>& devices, FaultModes faults = {}) {
+  void startBus(const std::vector<RomCode>& devices, FaultModes faults = {},
+                BusProfile profile = {}) {
     SimulatorConfig config;
     config.devices = devices;
     config.faults = faults;
+    config.profile = std::move(profile);
     simulator_ = std::make_unique<AdapterSimulator>(config);
     simulator_->start();
     settings_ = "[Main]\nCOMPort=" + terminal() + "\nBaudrate=09600\n";
@@ -110,6 +112,8 @@ struct SearchCase {
   int exitCode;
   const char* out;
   const char* err;  // "%s" stands for the terminal's path
+  std::vector<std::string> args = {"--search"};
+  BusProfile profile = {};
 };
 
 class Search : public ShellMode, public ::testing::WithParamInterface<SearchCase> {};
@@ -117,8 +121,8 @@ class Search : public ShellMode, public ::testing::WithParamInterface<SearchCase
 // The port comes from the settings file here; the cases below name it with --port.
 TEST_P(Search, PrintsOneLinePerDeviceInTheOrderFound) {
   const SearchCase& c = GetParam();
-  startBus(c.devices, c.faults);
-  const Ended ended = runToEnd({"--search"});
+  startBus(c.devices, c.faults, c.profile);
+  const Ended ended = runToEnd(c.args);
   EXPECT_EQ(ended.exitCode, c.exitCode);
   EXPECT_EQ(ended.out, c.out);
   std::string err = c.err;
@@ -144,7 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "7F01020304050611\tcorrect\tunknown\n", ""},
         SearchCase{"NoDevice", {}, {}, 1, "", "Tessik: No device answered the reset.\n"},
         SearchCase{"NoEcho", {code("28EE94F7271601")}, FaultModes{.noAdapter = true}, 3, "",
-                   "Tessik: %s: No echo: check the adapter and the port.\n"}),
+                   "Tessik: %s: No echo: check the adapter and the port.\n"},
+        // The reading is a fourth column, empty for a device that is no thermometer.
+        SearchCase{"ReadsTheThermometers",
+                   {code("28EE94F7271601"), code("01AABBCCDDEEFF")},
+                   {},
+                   0,
+                   "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer"
+                   "\t23.0625 °C\n"
+                   "01AABBCCDDEEFF2F\tcorrect\tDS2401, DS1990A silicon serial number\t\n",
+                   "",
+                   {"--search", "--read"},
+                   BusProfile{.celsius = {{code("28EE94F7271601"), 23.0625}}}},
+        SearchCase{"ZerosEndBeforeTheSample",
+                   {code("28EE94F7271601")},
+                   {},
+                   1,
+                   "",
+                   "Tessik: A device answered the reset, but none of its 0 bits lasted to the "
+                   "sample point at 22 µs.\n",
+                   {"--search"},
+                   BusProfile{.zeroHoldUs = {{code("28EE94F7271601"), 16}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellMode, PortOptionTakesBothForms) {
@@ -243,6 +267,34 @@ TEST_P(Watch, PrintsArrivalsAndDeparturesUntilTheSignal) {
   EXPECT_EQ(WEXITSTATUS(*status), 0) << run->err();
   EXPECT_EQ(run->err(), "");
   EXPECT_FALSE(fs::exists(lockFile()));
+  expectSettingsUntouched();
+}
+
+// A reading when the watch starts and one a second later, each a log line; a new
+// temperature shows in the next.
+TEST_F(ShellMode, WatchLogsReadingsAtTheInterval) {
+  const RomCode thermometer = code("28EE94F7271601");
+  startBus({thermometer}, {}, BusProfile{.celsius = {{thermometer, 23.0625}}});
+  const auto run = start({"--watch", "--read-every", "1"});
+  const std::string first = "  reading  28EE94F72716018D  DS18B20 programmable-resolution "
+                            "thermometer  23.0625 °C\n";
+  const std::string changed = "  reading  28EE94F72716018D  DS18B20 programmable-resolution "
+                              "thermometer  -0.5000 °C\n";
+  ASSERT_TRUE(run->waitForOutput(
+      [&](const std::string& out) { return out.find(first) != std::string::npos; }, 30s))
+      << run->out() << run->err();
+  EXPECT_NE(run->out().find("  arrived  28EE94F72716018D"), std::string::npos) << run->out();
+  simulator_->setProfile(BusProfile{.celsius = {{thermometer, -0.5}}});
+  ASSERT_TRUE(run->waitForOutput(
+      [&](const std::string& out) { return out.find(changed) != std::string::npos; }, 30s))
+      << run->out() << run->err();
+
+  run->signal(SIGTERM);
+  const std::optional<int> status = run->waitForEnd(30s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << run->err();
+  EXPECT_EQ(run->err(), "");
   expectSettingsUntouched();
 }
 
