@@ -70,10 +70,11 @@ class DevicesWindowTest : public AppFixture {
     form.reset();  // its worker ends while the simulator still answers
   }
 
-  void startOn(std::vector<RomCode> devices, FaultModes faults = {}) {
+  void startOn(std::vector<RomCode> devices, FaultModes faults = {}, BusProfile profile = {}) {
     SimulatorConfig config;
     config.devices = std::move(devices);
     config.faults = faults;
+    config.profile = std::move(profile);
     simulator = std::make_unique<AdapterSimulator>(std::move(config));
     simulator->start();
     writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=9600\n");
@@ -248,6 +249,53 @@ TEST_F(DevicesWindowTest, TheMainWindowsCommandsDoNotRunWhileASearchRuns) {
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 1);
   EXPECT_EQ(row(0)[0], "28EE94F72716018D");
   EXPECT_EQ(bytesOnTheWire(9600), 1u);  // the search's own reset, no Reset/Detect
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// F9 searches and reads; the window keeps answering through the conversion wait.
+TEST_F(DevicesWindowTest, F9ReadsTheThermometersIntoTheListAndTheLog) {
+  startOn({kSerialNumber, kThermometer}, {},
+          BusProfile{.celsius = {{kThermometer, 23.0625}}, .parasite = {kThermometer}});
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F9);
+  EXPECT_EQ(window->ReadButton->text(), "Stop");
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(50);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_GE(ticks, 5) << "the event loop ran during the 750 ms conversion";
+  EXPECT_EQ(window->ReadButton->text(), "Read");
+
+  expectRow(row(0), "28EE94F72716018D", kThermometerFamily, "present", "23.0625 °C", "parasite");
+  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  const QStringList logLines = window->Log->toPlainText().split('\n');
+  ASSERT_EQ(logLines.size(), 3);
+  EXPECT_TRUE(logLines[2].endsWith("  reading  28EE94F72716018D  " + kThermometerFamily +
+                                   "  23.0625 °C"))
+      << logLines[2].toStdString();
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 132 round trips; 1 thermometer read, "
+                                 "\\d+ ms$")
+                  .match(window->LastSearch->text())
+                  .hasMatch())
+      << window->LastSearch->text().toStdString();
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// While watching, "Read every" reads on its own, and each reading goes into the log.
+TEST_F(DevicesWindowTest, ReadEveryReadsWhileWatching) {
+  startOn({kThermometer}, {}, BusProfile{.celsius = {{kThermometer, -0.5}}});
+  ASSERT_TRUE(openDevices());
+  window->ReadEvery->setValue(1);
+  EXPECT_EQ(window->ReadEvery->text(), "1 s");
+  key(Qt::Key_F6);
+  const auto readings = [this] { return window->Log->toPlainText().count("  reading  "); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readings() >= 2; }, 3 * kDeadlineMs));
+  EXPECT_TRUE(window->Log->toPlainText().contains("  -0.5000 °C"));
+  key(Qt::Key_F6);
+  ASSERT_TRUE(searchEnds());
+  window->ReadEvery->setValue(0);
+  EXPECT_EQ(window->ReadEvery->text(), "off");
   EXPECT_TRUE(messages->shown.empty());
 }
 
