@@ -507,9 +507,12 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
   processMessages();
 }
 
-// The read slots follow the command's own eight write slots, whose 0s are the adapter's.
+// The read slots are the last 64 echoes, as the verdict takes them; the command's own eight
+// write slots before them, whose 0s are the adapter's, never count.
 std::string TForm1::readTimingText(bool resetSawPresence) const {
-  const std::string readSlots = lastEchoes_.substr(std::min<size_t>(8, lastEchoes_.size()));
+  const size_t afterCommand = lastEchoes_.size() - std::min<size_t>(8, lastEchoes_.size());
+  const std::string readSlots =
+      lastEchoes_.substr(lastEchoes_.size() - std::min(kRomReadSlots, afterCommand));
   if (const auto hold = ShortestHold(readSlots)) return HoldTooltipText(*hold);
   const bool allOnes = readSlots.size() == kRomReadSlots &&
                        readSlots.find_first_not_of(kReadSlot) == std::string::npos;

@@ -531,6 +531,14 @@ TEST_F(TimingToolTips, Edit2TellsOfZerosTooShortOnlyAfterAPresencePulse) {
   }
 }
 
+// Bytes come back in front of the read slots: the slots are the last 64, as for the verdict.
+TEST_F(TimingToolTips, Edit2TakesTheLast64EchoesAsTheReadSlots) {
+  resetWith("\xE0");
+  readWith("\xFF" + kAllOnes);
+  EXPECT_EQ(form->Edit1->text(), "73");
+  expectEdit2ToolTip(QString(kNoDeviceVerdict) + '\n' + kUnsampledZeros);
+}
+
 TEST(SlotEncoding, WriteSlotsGoLeastSignificantBitFirst) {
   EXPECT_EQ(SlotBytes(0x33), std::string("\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8));
   EXPECT_EQ(SlotBytes(0x00), std::string(8, '\x00'));
