@@ -249,6 +249,7 @@ struct VerdictCase {
 
 void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
 
+// The simulated devices' 0s echo F8: released 30-39 µs into the slot.
 class ReadVerdict : public OneWireCommands, public testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(ReadVerdict, TellsTheVerdictAroundAnUnchangedText) {
@@ -267,13 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VerdictCase{"SoundCode", kThermometer, "$8D $01 $16 $27 $F7 $94 $EE $28 $33 ",
                     "ROM code 28-EE94F7271601, CRC 8D correct. "
-                    "Family 28: DS18B20 programmable-resolution thermometer.",
+                    "Family 28: DS18B20 programmable-resolution thermometer.\n"
+                    "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.",
                     true},
         VerdictCase{"WrongCrc", kSerialNumber, kSerialNumberText,
                     "ROM code 01-AABBCCDDEEFF, CRC 5C wrong (computed 2F). "
                     "Family 01: DS2401, DS1990A silicon serial number. Several devices "
                     "answering at once also give a wrong CRC: list them with "
-                    "1-Wire → Devices (F3).",
+                    "1-Wire → Devices (F3).\n"
+                    "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.",
                     false}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
