@@ -83,7 +83,7 @@ std::string sentence(std::string clause) {
 std::string resetToolTip(const std::string& received) {
   std::string text = ResetVerdictText(received);
   if (!received.empty())
-    text += "\n" + sentence(PresenceWindowText(static_cast<uint8_t>(received[0])));
+    text.append("\n").append(sentence(PresenceWindowText(static_cast<uint8_t>(received[0]))));
   return text;
 }
 
@@ -524,7 +524,7 @@ std::string TForm1::readTimingText(bool resetSawPresence) const {
 void TForm1::ShowRomReading(const RomReading& reading, const std::string& timing) {
   romReading_ = reading;
   std::string text = RomVerdictText(reading);
-  if (!timing.empty()) text += "\n" + timing;
+  if (!timing.empty()) text.append("\n").append(timing);
   const QString verdict = QString::fromStdString(text);
   Edit2->setToolTip(verdict);
   Edit2->setAccessibleDescription(verdict);
