@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "ComSettings.h"
 #include "ContextMenuKey.h"
@@ -26,6 +28,8 @@
 #include "MenuBarKeyboard.h"
 #include "MenuHelpKey.h"
 #include "OneWireCodec.h"
+#include "PresenceWindow.h"
+#include "ReadSlotHold.h"
 #include "ResetVerdict.h"
 #include "StrToInt.h"
 #include "TApplication.h"
@@ -44,6 +48,7 @@ constexpr char kSection[] = "Main";
 const QString kWebHost = QStringLiteral(TESSIK_WEB_HOST);
 constexpr int kLinkLeft = 370;  // the web link answers presses strictly between these
 constexpr int kLinkRight = 480;
+constexpr size_t kRomReadSlots = 64;
 
 // Runs its action when the scope ends, however it ends.
 template <typename Action>
@@ -65,6 +70,21 @@ QAction* menuAction(QMenu* menu, const QString& caption, int helpContext,
   action->setShortcut(shortcut);
   MenuHelpKey::setHelpContext(action, helpContext);
   return action;
+}
+
+// A clause made a sentence of its own line.
+std::string sentence(std::string clause) {
+  if (!clause.empty())
+    clause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(clause[0])));
+  return clause + ".";
+}
+
+// The verdict, then where the presence pulse was when an echo came back.
+std::string resetToolTip(const std::string& received) {
+  std::string text = ResetVerdictText(received);
+  if (!received.empty())
+    text.append("\n").append(sentence(PresenceWindowText(static_cast<uint8_t>(received[0]))));
+  return text;
 }
 
 }  // namespace
@@ -298,6 +318,7 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::ApplyPortSettings() {
+  resetSawPresence_ = false;  // a reopened port may lead to another bus
   ComPort1->Close();
   ComPort1->SetPort(state_.PortName);
   ComPort1->SetBaudRate(StrToBaudRate(std::to_string(state_.BaudRateValue)));
@@ -336,6 +357,7 @@ void TForm1::UpdateClick() {
 // when that port cannot be opened: the component keeps it either way.
 void TForm1::Communication1Click() {
   const AtScopeExit refresh{[this] { ShowPortState(); }};  // also when the reopen fails
+  resetSawPresence_ = false;
   if (ComPort1->Connected()) ComPort1->Close();
   ShowSetupDialog(*ComPort1, this);
   if (closed_) throw CommandInterrupted{};  // the window closed under the dialog
@@ -373,6 +395,7 @@ void TForm1::Devices1Click() {
     devicesWindow_ = std::make_unique<DevicesWindow>(*ComPort1, wireAccess_, application_, IniPath,
                                                      this);
     connect(devicesWindow_.get(), &DevicesWindow::BusOperationEnded, this, [this] {
+      resetSawPresence_ = false;  // its resets and commands came after ours
       if (linesPending_) application_.Guard([this] { UpdateClick(); });
     });
   }
@@ -427,7 +450,9 @@ void TForm1::sendReset() {
   processMessages();
   const int receivedCount = ComPort1->InputCount();
   const std::string received = ComPort1->ReadStr(receivedCount);
-  Edit1->setToolTip(QString::fromStdString(ResetVerdictText(received)));  // outlives the "--"
+  Edit1->setToolTip(QString::fromStdString(resetToolTip(received)));  // outlives the "--"
+  resetSawPresence_ =
+      !received.empty() && IsPresencePulse(static_cast<uint8_t>(received[0]));
   if (!received.empty()) {
     Edit1->setText(ByteToHex(static_cast<uint8_t>(received[0])));
     processMessages();
@@ -441,12 +466,14 @@ void TForm1::sendReset() {
   UpdateClick();
 }
 
+// A read uses up the reset before it: devices answer one ROM command per reset.
 void TForm1::Button3Click() {
-  RestoreRateOnError([this] {
+  const bool resetSawPresence = std::exchange(resetSawPresence_, false);
+  RestoreRateOnError([this, resetSawPresence] {
     ComPort1->SetBaudRate(TBaudRate::br115200);
     ComPort1->ClearBuffer(true, true);
     SendCommandAndRead(0x33, 8);
-    ShowRomReading(DecodeRomRead(lastEchoes_));
+    ShowRomReading(DecodeRomRead(lastEchoes_), readTimingText(resetSawPresence));
     processMessages();
   });
 }
@@ -480,10 +507,25 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
   processMessages();
 }
 
+// The read slots are the last 64 echoes, as the verdict takes them; the command's own eight
+// write slots before them, whose 0s are the adapter's, never count.
+std::string TForm1::readTimingText(bool resetSawPresence) const {
+  const size_t afterCommand = lastEchoes_.size() - std::min<size_t>(8, lastEchoes_.size());
+  const std::string readSlots =
+      lastEchoes_.substr(lastEchoes_.size() - std::min(kRomReadSlots, afterCommand));
+  if (const auto hold = ShortestHold(readSlots)) return HoldTooltipText(*hold);
+  const bool allOnes = readSlots.size() == kRomReadSlots &&
+                       readSlots.find_first_not_of(kReadSlot) == std::string::npos;
+  if (allOnes && resetSawPresence) return UnsampledZerosText();
+  return {};
+}
+
 // Tooltip, accessible description and background; Edit2's text stays as the read made it.
-void TForm1::ShowRomReading(const RomReading& reading) {
+void TForm1::ShowRomReading(const RomReading& reading, const std::string& timing) {
   romReading_ = reading;
-  const QString verdict = QString::fromStdString(RomVerdictText(reading));
+  std::string text = RomVerdictText(reading);
+  if (!timing.empty()) text.append("\n").append(timing);
+  const QString verdict = QString::fromStdString(text);
   Edit2->setToolTip(verdict);
   Edit2->setAccessibleDescription(verdict);
   const QPalette inherited = GroupBox3->palette();

@@ -86,7 +86,8 @@ public:
   static QString ByteToHex(uint8_t Value);
 
   // What a read tells, around the texts the commands show.
-  void ShowRomReading(const RomReading& reading);
+  // `timing` is what the read slots' echoes tell, a line under the verdict; may be empty.
+  void ShowRomReading(const RomReading& reading, const std::string& timing = {});
   void ClearRomReading();
   QMenu* CreateEdit2ContextMenu();  // the caller owns it
   void CopyRomCodeClick();
@@ -113,6 +114,7 @@ private:
   void processMessages();
   void sendReset();
   void closeDevicesWindow();
+  std::string readTimingText(bool resetSawPresence) const;
 
   ProgramState& state_;
   TApplication& application_;
@@ -123,6 +125,9 @@ private:
   WireAccess wireAccess_;
   bool closed_ = false;
   std::string lastEchoes_;  // of the last SendCommandAndRead
+  // The last Reset/Detect saw a presence pulse, and no read, bus operation or reopened
+  // port has come after it: devices are listening for a ROM command.
+  bool resetSawPresence_ = false;
   std::optional<RomReading> romReading_;
   bool linesPending_ = false;  // DTR/RTS clicked while a bus operation had the port
   // Declared last: it goes first, stopping its worker while ComPort1 still exists.

@@ -40,6 +40,12 @@ PresenceWindow PresenceWindowOf(uint8_t echo) {
   return window;
 }
 
+bool IsPresencePulse(uint8_t echo) {
+  const PresenceWindow window = PresenceWindowOf(echo);
+  return window.kind == PresenceWindow::Kind::Pulse &&
+         (window.start.afterUs || window.end.beforeUs);
+}
+
 std::string PresenceWindowText(uint8_t echo) {
   const PresenceWindow window = PresenceWindowOf(echo);
   switch (window.kind) {

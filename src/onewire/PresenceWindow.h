@@ -27,6 +27,10 @@ struct PresenceWindow {
 
 PresenceWindow PresenceWindowOf(uint8_t echo);
 
+// One presence pulse that left the line high at some sample point: a device answered,
+// rather than the line being held low.
+bool IsPresencePulse(uint8_t echo);
+
 // "presence pulse from before 52 µs to 156–260 µs after the reset",
 // "the line stayed low past 365 µs after the reset" (for 00),
 // "no presence pulse at 52, 156, 260 or 365 µs after the reset", or

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 #include "AdapterSimulator.h"
 #include "AppFixture.h"
+#include "DevicesWindow.h"
 #include "OneWireCodec.h"
 #include "TStatusBar.h"
 #include "VerdictTone.h"
@@ -233,6 +235,9 @@ TEST_F(OneWireCommands, ClosingDuringACommandEndsItQuietly) {
 }
 
 const RomCode kThermometer = *parseRomCode("28 EE 94 F7 27 16 01");  // CRC 8D appended
+const char kNoDeviceVerdict[] =
+    "No device answered: every read slot came back high. A device answers only after a "
+    "reset: press Reset/Detect before each read.";
 
 struct VerdictCase {
   const char* name;
@@ -244,6 +249,7 @@ struct VerdictCase {
 
 void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
 
+// The simulated devices' 0s echo F8: released 30-39 µs into the slot.
 class ReadVerdict : public OneWireCommands, public testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(ReadVerdict, TellsTheVerdictAroundAnUnchangedText) {
@@ -262,13 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VerdictCase{"SoundCode", kThermometer, "$8D $01 $16 $27 $F7 $94 $EE $28 $33 ",
                     "ROM code 28-EE94F7271601, CRC 8D correct. "
-                    "Family 28: DS18B20 programmable-resolution thermometer.",
+                    "Family 28: DS18B20 programmable-resolution thermometer.\n"
+                    "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.",
                     true},
         VerdictCase{"WrongCrc", kSerialNumber, kSerialNumberText,
                     "ROM code 01-AABBCCDDEEFF, CRC 5C wrong (computed 2F). "
                     "Family 01: DS2401, DS1990A silicon serial number. Several devices "
                     "answering at once also give a wrong CRC: list them with "
-                    "1-Wire → Devices (F3).",
+                    "1-Wire → Devices (F3).\n"
+                    "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.",
                     false}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
@@ -315,9 +323,7 @@ TEST_F(OneWireCommands, Edit2MenuCopiesTheCodeInBothForms) {
 TEST_F(OneWireCommands, NoCodeToCopyWhenNoDeviceAnswered) {
   startOn(withDevices({}));
   resetThenRead();
-  EXPECT_EQ(form->Edit2->toolTip(),
-            "No device answered: every read slot came back high. A device answers only after a "
-            "reset: press Reset/Detect before each read.");
+  EXPECT_EQ(form->Edit2->toolTip(), kNoDeviceVerdict);
   std::unique_ptr<QMenu> menu(form->CreateEdit2ContextMenu());
   EXPECT_FALSE(menuEntry(*menu, "Copy &ROM code")->isEnabled());
   EXPECT_FALSE(menuEntry(*menu, "Copy as &bus path")->isEnabled());
@@ -325,8 +331,12 @@ TEST_F(OneWireCommands, NoCodeToCopyWhenNoDeviceAnswered) {
 
 TEST_F(OneWireCommands, TheResetVerdictOutlivesTheDashes) {
   const std::pair<SimulatorConfig, const char*> cases[] = {
-      {withDevices({kSerialNumber}), "Last reset: $E0: a device answered (presence pulse)"},
-      {withDevices({}), "Last reset: $F0: no presence pulse"},
+      {withDevices({kSerialNumber}),
+       "Last reset: $E0: a device answered (presence pulse)\n"
+       "Presence pulse from before 52 µs to 52–156 µs after the reset."},
+      {withDevices({}),
+       "Last reset: $F0: no presence pulse\n"
+       "No presence pulse at 52, 156, 260 or 365 µs after the reset."},
       {withDevices({}, {.noAdapter = true}), "Last reset: no echo: check the adapter and the port"},
   };
   for (const auto& [config, toolTip] : cases) {
@@ -337,6 +347,199 @@ TEST_F(OneWireCommands, TheResetVerdictOutlivesTheDashes) {
     EXPECT_EQ(form->Edit1->toolTip(), toolTip);
     form.reset();
   }
+}
+
+// A device that answered Reset/Detect stops listening once a search has run over the bus.
+TEST_F(OneWireCommands, ASearchInBetweenUsesUpTheReset) {
+  startOn(withDevices({kThermometer}));
+  pressReset();
+  QTest::keyClick(form.get(), Qt::Key_F3);
+  DevicesWindow* devices = form->Devices();
+  ASSERT_TRUE(devices);
+  devices->SearchButton->click();
+  ASSERT_TRUE(QTest::qWaitFor([devices] { return !devices->BusOperationRunning(); }, 30000));
+  pressRead();
+  EXPECT_EQ(form->Edit2->toolTip(), kNoDeviceVerdict);
+}
+
+// The echoes a scripted adapter gives back: the reset byte and a burst of 64 read slots get
+// the case's own, write slots come back unchanged.
+struct AdapterScript {
+  std::string resetEcho;
+  std::string readEchoes;
+};
+
+class ScriptedAdapter : public FakeSerialDevice {
+public:
+  ScriptedAdapter(std::shared_ptr<FakeDeviceState> state, std::shared_ptr<AdapterScript> script)
+      : FakeSerialDevice(std::move(state)), script_(std::move(script)) {}
+
+  int purge(bool input, bool output) override {
+    if (input) pending_.clear();
+    return FakeSerialDevice::purge(input, output);
+  }
+  int write(const std::string& bytes, std::chrono::milliseconds timeout,
+            size_t& written) override {
+    const int error = FakeSerialDevice::write(bytes, timeout, written);
+    if (bytes == "\xF0")
+      pending_ += script_->resetEcho;
+    else if (bytes == std::string(64, kReadSlot))
+      pending_ += script_->readEchoes;
+    else
+      pending_ += bytes;
+    return error;
+  }
+  int bytesWaiting(int& count) override {
+    count = static_cast<int>(pending_.size());
+    return 0;
+  }
+  int read(size_t maxBytes, std::string& bytes) override {
+    bytes = pending_.substr(0, maxBytes);
+    pending_.erase(0, bytes.size());
+    return 0;
+  }
+
+private:
+  std::shared_ptr<AdapterScript> script_;
+  std::string pending_;
+};
+
+// The read slots of `code`, least significant bit first: a 1 leaves FE, the n-th 0 gives
+// zeroEchoes[n % size].
+std::string readSlotEchoes(const RomCode& code, const std::string& zeroEchoes) {
+  std::string echoes;
+  size_t zeros = 0;
+  for (int bit = 0; bit < 64; ++bit) {
+    const bool one = code[bit / 8] >> (bit % 8) & 1;
+    echoes += one ? kReadSlot : zeroEchoes[zeros++ % zeroEchoes.size()];
+  }
+  return echoes;
+}
+
+const std::string kAllOnes(64, kReadSlot);
+const char kThermometerVerdict[] =
+    "ROM code 28-EE94F7271601, CRC 8D correct. "
+    "Family 28: DS18B20 programmable-resolution thermometer.";
+const char kUnsampledZeros[] =
+    "A device answered the reset, but none of its 0 bits lasted to the sample point at 22 µs.";
+
+class TimingToolTips : public AppFixture {
+protected:
+  TimingToolTips() {
+    lister = std::make_shared<ListedPorts>(std::vector<std::string>{"ttyS0"}, false);
+    auto port = std::make_unique<TComPort>(std::make_unique<ScriptedAdapter>(device, script),
+                                           lister);
+    form = std::make_unique<TForm1>(state, application, std::move(port));
+    form->IniPath = iniPath();
+    showWindow();
+  }
+
+  void resetWith(std::string echo) {
+    script->resetEcho = std::move(echo);
+    QTest::mouseClick(form->SendReset, Qt::LeftButton);
+  }
+  void readWith(std::string echoes) {
+    script->readEchoes = std::move(echoes);
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+  }
+  void expectEdit2ToolTip(const QString& toolTip) {
+    EXPECT_EQ(form->Edit2->toolTip(), toolTip);
+    EXPECT_EQ(form->Edit2->accessibleDescription(), toolTip);
+  }
+
+  std::shared_ptr<AdapterScript> script = std::make_shared<AdapterScript>();
+};
+
+TEST_F(TimingToolTips, Edit1AddsWhereThePresencePulseWas) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xE0", "Last reset: $E0: a device answered (presence pulse)\n"
+               "Presence pulse from before 52 µs to 52–156 µs after the reset."},
+      {"\xC0", "Last reset: $C0: a device answered (presence pulse)\n"
+               "Presence pulse from before 52 µs to 156–260 µs after the reset."},
+      {"\xD0", "Last reset: $D0: a device answered (presence pulse)\n"
+               "Presence pulse from 52–156 µs to 156–260 µs after the reset."},
+      {"\xF0", "Last reset: $F0: no presence pulse\n"
+               "No presence pulse at 52, 156, 260 or 365 µs after the reset."},
+      {std::string(1, '\0'), "Last reset: $00: the line is held low\n"
+                             "The line stayed low past 365 µs after the reset."},
+      {"\x60", "Last reset: $60: a device answered (presence pulse)\n"
+               "No single presence pulse at the sample points."},
+      {"", "Last reset: no echo: check the adapter and the port"},
+  };
+  for (const auto& [echo, toolTip] : cases) {
+    SCOPED_TRACE(toolTip);
+    resetWith(echo);
+    EXPECT_EQ(form->Edit1->text(), "--");
+    EXPECT_EQ(form->Edit1->toolTip(), toolTip);
+  }
+  EXPECT_EQ(device->writtenBytes, std::string(7, '\xF0'));  // one reset byte each, nothing more
+}
+
+TEST_F(TimingToolTips, Edit2AddsTheShortestHoldOfTheReadsZeros) {
+  const struct {
+    const char* zeros;  // the echoes of the code's 0 bits, in turn
+    const char* timing;
+  } cases[] = {
+      {"\xF8", "Its 0 bits held the line 30–39 µs; the read samples at 22 µs."},
+      {"\xF8\xF8\xFC\xC0",
+       "Its 0 bits held the line 22–30 µs; the read samples at 22 µs. That is close to the "
+       "sample point: a faster device or another temperature may read 0s as 1s."},
+      {"\xC0", "Its 0 bits held the line 56–65 µs; the read samples at 22 µs."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timing);
+    resetWith("\xE0");
+    readWith(readSlotEchoes(kThermometer, c.zeros));
+    EXPECT_EQ(form->Edit2->text(), "$8D $01 $16 $27 $F7 $94 $EE $28 $33 ");
+    expectEdit2ToolTip(QString(kThermometerVerdict) + '\n' + c.timing);
+  }
+}
+
+// All 64 slots high: a device that answered the reset sent 0s too short to be sampled.
+// The command's own 0 write slots echo 00 and are no device's hold.
+TEST_F(TimingToolTips, Edit2TellsOfZerosTooShortOnlyAfterAPresencePulse) {
+  const QString withPresence = QString(kNoDeviceVerdict) + '\n' + kUnsampledZeros;
+  const struct {
+    const char* name;
+    std::function<void()> before;  // what comes before the read
+    QString toolTip;
+  } cases[] = {
+      {"presence", [this] { resetWith("\xE0"); }, withPresence},
+      {"late presence", [this] { resetWith("\xD0"); }, withPresence},
+      {"no presence", [this] { resetWith("\xF0"); }, kNoDeviceVerdict},
+      {"line held low", [this] { resetWith(std::string(1, '\0')); },
+       kNoDeviceVerdict},
+      {"no echo", [this] { resetWith(""); }, kNoDeviceVerdict},
+      {"no reset", [] {}, kNoDeviceVerdict},
+      {"a read in between",
+       [this] {
+         resetWith("\xE0");
+         readWith(readSlotEchoes(kThermometer, "\xF8"));
+       },
+       kNoDeviceVerdict},
+      {"port reopened",
+       [this] {
+         resetWith("\xE0");
+         application.Guard([this] { form->ApplyPortSettings(); });
+       },
+       kNoDeviceVerdict},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    readWith(kAllOnes);  // whatever came before is used up
+    c.before();
+    readWith(kAllOnes);
+    EXPECT_EQ(form->Edit2->text(), "$FF $FF $FF $FF $FF $FF $FF $FF $33 ");
+    expectEdit2ToolTip(c.toolTip);
+  }
+}
+
+// Bytes come back in front of the read slots: the slots are the last 64, as for the verdict.
+TEST_F(TimingToolTips, Edit2TakesTheLast64EchoesAsTheReadSlots) {
+  resetWith("\xE0");
+  readWith("\xFF" + kAllOnes);
+  EXPECT_EQ(form->Edit1->text(), "73");
+  expectEdit2ToolTip(QString(kNoDeviceVerdict) + '\n' + kUnsampledZeros);
 }
 
 TEST(SlotEncoding, WriteSlotsGoLeastSignificantBitFirst) {

@@ -102,10 +102,32 @@ TEST_F(ShippedHelpFile, DescribesCommandsAndSettings) {
       "Tessik.INI", "[Main]", "COMPort=", "Baudrate=", "COM1", "9600", "/dev/ttyS",
       "/dev/serial/by-id/", "/dev/ttyUSB0", "Flow control", "Troubleshooting",
       "CRC first", "family code last", "$33", "before each read", "F3", "F5", "F6", "Shift+F10",
-      "[Devices]", "arrived", "left", "gone"};
+      "[Devices]", "arrived", "left", "gone", "F9", "Read every", "Reading", "Power", "Margin",
+      "--search --read", "--read-every"};
   const QString text = allText();
   for (const char* subject : subjects)
     EXPECT_TRUE(text.contains(QLatin1String(subject))) << subject;
+}
+
+// Every topic is in the contents; the timing topic is also reached from the commands
+// whose tips it explains.
+TEST_F(ShippedHelpFile, TheTimingTopicExplainsTheEchoesAndIsLinked) {
+  const HelpTopic* timing = file().find(350);
+  ASSERT_NE(timing, nullptr);
+  const QString text = timing->plainBody();
+  const char* subjects[] = {
+      "22, 30, 39, 48, 56, 65 and 74 µs", "52, 156, 260 and 365 µs", "$FC", "22–30 µs",
+      "$80", "65–74 µs", "more than 74 µs", "$E0", "52–156 µs",
+      "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.",
+      "A device answered the reset, but none of its 0 bits lasted to the sample point at 22 µs.",
+      "more than 52 µs after the reset with a pulse shorter than about 100 µs"};
+  for (const char* subject : subjects)
+    EXPECT_TRUE(text.contains(QString::fromUtf8(subject))) << subject;
+  for (int context : {100, 200, 300, 900, 1400}) {
+    const HelpTopic* topic = file().find(context);
+    ASSERT_NE(topic, nullptr) << context;
+    EXPECT_TRUE(topic->body.contains(QLatin1String("href=\"#350\""))) << context;
+  }
 }
 
 TEST_F(ShippedHelpFile, LinksLeadToTopics) {
