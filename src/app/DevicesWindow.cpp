@@ -39,7 +39,7 @@ namespace {
 constexpr char kSection[] = "Devices";
 enum Column { RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
               StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
-const QSize kDefaultSize(640, 400);
+const QSize kDefaultSize(960, 400);  // every column in view at first
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
