@@ -29,7 +29,6 @@
 #include "MenuHelpKey.h"
 #include "OneWireCodec.h"
 #include "PresenceWindow.h"
-#include "ReadSlotHold.h"
 #include "ResetVerdict.h"
 #include "StrToInt.h"
 #include "TApplication.h"
@@ -48,7 +47,6 @@ constexpr char kSection[] = "Main";
 const QString kWebHost = QStringLiteral(TESSIK_WEB_HOST);
 constexpr int kLinkLeft = 370;  // the web link answers presses strictly between these
 constexpr int kLinkRight = 480;
-constexpr size_t kRomReadSlots = 64;
 
 // Runs its action when the scope ends, however it ends.
 template <typename Action>
@@ -473,7 +471,7 @@ void TForm1::Button3Click() {
     ComPort1->SetBaudRate(TBaudRate::br115200);
     ComPort1->ClearBuffer(true, true);
     SendCommandAndRead(0x33, 8);
-    ShowRomReading(DecodeRomRead(lastEchoes_), readTimingText(resetSawPresence));
+    ShowRomReading(DecodeRomRead(lastEchoes_), RomReadTimingText(lastEchoes_, resetSawPresence));
     processMessages();
   });
 }
@@ -505,19 +503,6 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
     bits.clear();
   }
   processMessages();
-}
-
-// The read slots are the last 64 echoes, as the verdict takes them; the command's own eight
-// write slots before them, whose 0s are the adapter's, never count.
-std::string TForm1::readTimingText(bool resetSawPresence) const {
-  const size_t afterCommand = lastEchoes_.size() - std::min<size_t>(8, lastEchoes_.size());
-  const std::string readSlots =
-      lastEchoes_.substr(lastEchoes_.size() - std::min(kRomReadSlots, afterCommand));
-  if (const auto hold = ShortestHold(readSlots)) return HoldTooltipText(*hold);
-  const bool allOnes = readSlots.size() == kRomReadSlots &&
-                       readSlots.find_first_not_of(kReadSlot) == std::string::npos;
-  if (allOnes && resetSawPresence) return UnsampledZerosText();
-  return {};
 }
 
 // Tooltip, accessible description and background; Edit2's text stays as the read made it.

@@ -114,7 +114,6 @@ private:
   void processMessages();
   void sendReset();
   void closeDevicesWindow();
-  std::string readTimingText(bool resetSawPresence) const;
 
   ProgramState& state_;
   TApplication& application_;

@@ -6,10 +6,12 @@
 #include "HexText.h"
 #include "OneWireCodec.h"
 #include "OneWireCrc8.h"
+#include "ReadSlotHold.h"
 
 namespace {
 
-constexpr int kReadSlots = 64;
+constexpr size_t kReadSlots = 64;
+constexpr size_t kCommandSlots = 8;
 
 bool sampled(char echo) { return static_cast<unsigned char>(echo) & kSampledBitMask; }
 
@@ -35,7 +37,7 @@ RomReading DecodeRomRead(const std::string& echoes) {
     reading.verdict = RomVerdict::LineHeldLow;
     return reading;
   }
-  for (int bit = 0; bit < kReadSlots; ++bit)
+  for (size_t bit = 0; bit < kReadSlots; ++bit)
     if (sampled(slots[bit])) reading.code[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
   reading.computedCrc = OneWireCrc8(reading.code.data(), 7);
   reading.verdict =
@@ -87,4 +89,13 @@ std::string RomVerdictText(const RomReading& reading) {
     text += " Several devices answering at once also give a wrong CRC: list them with "
             "1-Wire → Devices (F3).";
   return text;
+}
+
+std::string RomReadTimingText(const std::string& echoes, bool afterPresence) {
+  const size_t afterCommand = echoes.size() - std::min(kCommandSlots, echoes.size());
+  const std::string readSlots = echoes.substr(echoes.size() - std::min(kReadSlots, afterCommand));
+  if (const auto hold = ShortestHold(readSlots)) return HoldTooltipText(*hold);
+  const bool allOnes = readSlots.size() == kReadSlots &&
+                       readSlots.find_first_not_of(kReadSlot) == std::string::npos;
+  return allOnes && afterPresence ? UnsampledZerosText() : std::string();
 }

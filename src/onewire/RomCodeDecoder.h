@@ -27,6 +27,12 @@ constexpr int kRomExchangeBytes = 72;
 // The received bytes as the port gave them, first echo first.
 RomReading DecodeRomRead(const std::string& echoes);
 
+// What the read slots' echoes tell about the line's timing: the shortest hold of the
+// device's 0 bits, or, when all 64 read 1 after a reset with a presence pulse, that the
+// 0s ended before the sample point; empty otherwise. The command's own write slots
+// before the read slots never count: their 0s are the adapter's.
+std::string RomReadTimingText(const std::string& echoes, bool afterPresence);
+
 // "28EE94F72716018D": family first, the form command-line 1-Wire tools print.
 std::string RomCodeText(const RomCode& code);
 // "28.EE94F7271601": the form of 1-Wire file systems.
