@@ -313,8 +313,9 @@ std::string CommandLine::helpText(const std::string& name) {
          "a value could not be read; --set: 4 when the device did not take the write\n"
          "(nothing is stored then). --dump and --write: 0 when done, 1 when the device\n"
          "is not on the bus or its answer is broken, 2 for a device without memory, an\n"
-         "EPROM, a write past the end or into a write-protected page (before anything is\n"
-         "written), 4 when the memory reads back different. The modes that use the bus\n"
+         "EPROM, a write past the end, into a write-protected page or setting a bit in a\n"
+         "page in EPROM mode (before anything is written), 4 when the memory reads back\n"
+         "different. The modes that use the bus\n"
          "ended by SIGHUP, SIGINT or SIGTERM: 129, 130 or 143 (128 + the signal's\n"
          "number). All that use the bus: 3 when the port or the adapter cannot be used,\n"
          "or the output cannot be written. --name: 3 when Tessik.INI cannot be written.\n";

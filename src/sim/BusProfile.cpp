@@ -27,6 +27,8 @@ DeviceProfile BusProfile::of(const RomCode& code) const {
   if (const auto levels = inputs.find(code); levels != inputs.end()) family.inputs = levels->second;
   if (const auto bytes = memory.find(code); bytes != memory.end()) family.memory = bytes->second;
   if (const auto pages = protectedPages.find(code); pages != protectedPages.end()) family.protectedPages = pages->second;
+  if (const auto pages = epromPages.find(code); pages != epromPages.end()) family.epromPages = pages->second;
+  family.oneChannel = oneChannel.contains(code);
   if (const auto counts = counters.find(code); counts != counters.end())
     std::tie(family.counterA, family.counterB) = counts->second;
   if (const auto volts = voltages.find(code); volts != voltages.end()) std::tie(family.vdd, family.vad) = volts->second;

@@ -38,6 +38,8 @@ struct BusProfile {
   std::map<RomCode, uint8_t> inputs;
   std::map<RomCode, std::vector<uint8_t>> memory;
   std::map<RomCode, std::set<int>> protectedPages;
+  std::map<RomCode, std::set<int>> epromPages;
+  std::set<RomCode> oneChannel;
   std::map<RomCode, std::pair<uint32_t, uint32_t>> counters;
   std::map<RomCode, std::pair<double, double>> voltages;  // VDD, VAD
 

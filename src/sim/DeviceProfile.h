@@ -40,6 +40,8 @@ struct FamilySettings {
   uint8_t inputs = 0xFF;  // a switch's pins as driven from outside (1 high), channel 0 in bit 0
   std::vector<uint8_t> memory;  // a memory's first bytes; the rest reads as erased (FF)
   std::set<int> protectedPages;  // write-protected by the device's protection bytes
+  std::set<int> epromPages;      // in EPROM mode by them: a copy only clears bits
+  bool oneChannel = false;       // a DS2406 in the package without PIO B
   uint32_t counterA = 0;
   uint32_t counterB = 0;
   double celsius = 25;  // the battery monitor's temperature

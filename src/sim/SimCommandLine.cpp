@@ -84,6 +84,8 @@ std::optional<RomCode> settingForAbsentDevice(const SimulatorConfig& config) {
   for (const auto& entry : profile.inputs) named.push_back(entry.first);
   for (const auto& entry : profile.memory) named.push_back(entry.first);
   for (const auto& entry : profile.protectedPages) named.push_back(entry.first);
+  for (const auto& entry : profile.epromPages) named.push_back(entry.first);
+  named.insert(named.end(), profile.oneChannel.begin(), profile.oneChannel.end());
   for (const auto& entry : profile.counters) named.push_back(entry.first);
   for (const auto& entry : profile.voltages) named.push_back(entry.first);
   for (const RomCode& code : named)
@@ -150,15 +152,23 @@ std::optional<std::string> parseFamilyOption(const std::string& arg, const std::
     profile.memory[assignment->first] = *bytes;
     return std::string();
   }
-  if (arg == "--protect") {
+  if (arg == "--protect" || arg == "--eprom-mode") {
     const auto page = assignment ? parseCount(std::string(assignment->second)) : std::nullopt;
     const ScratchpadMemoryKind* kind = assignment ? FindScratchpadMemoryKind(assignment->first[0]) : nullptr;
-    if (!page) return "--protect needs ROMCODE=PAGE";
+    if (!page) return arg + " needs ROMCODE=PAGE";
     if (!kind || kind->protectionAddress == 0)
-      return "--protect: " + formatRomCode(assignment->first) + " has no protection bytes (family 2D or 43)";
+      return arg + ": " + formatRomCode(assignment->first) + " has no protection bytes (family 2D or 43)";
     if (*page >= kind->dataSize / 32)
-      return "--protect: page " + std::to_string(*page) + " is past the memory's " + std::to_string(kind->dataSize / 32) + " pages";
-    profile.protectedPages[assignment->first].insert(static_cast<int>(*page));
+      return arg + ": page " + std::to_string(*page) + " is past the memory's " + std::to_string(kind->dataSize / 32) + " pages";
+    auto& pages = arg == "--protect" ? profile.protectedPages : profile.epromPages;
+    pages[assignment->first].insert(static_cast<int>(*page));
+    return std::string();
+  }
+  if (arg == "--one-channel") {
+    const auto code = text ? parseRomCode(*text) : std::nullopt;
+    if (!code) return std::string("--one-channel needs a ROM code");
+    if ((*code)[0] != 0x12) return "--one-channel: " + formatRomCode(*code) + " is no DS2406 (family 12)";
+    profile.oneChannel.insert(*code);
     return std::string();
   }
   if (arg == "--counter") {
@@ -304,8 +314,8 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
                          (arg == "--drop-writes" && MakeFamilyModel(family, {}));
       if (!takes && arg == "--drop-writes") return failure("--drop-writes: " + formatRomCode(*code) + " has no writes to drop");
       if (!takes) return failure(notAThermometer(arg, *code));
-    } else if (arg == "--inputs" || arg == "--memory" || arg == "--protect" ||
-               arg == "--counter" || arg == "--voltage") {
+    } else if (arg == "--inputs" || arg == "--memory" || arg == "--protect" || arg == "--eprom-mode" ||
+               arg == "--one-channel" || arg == "--counter" || arg == "--voltage") {
       if (const auto problem = parseFamilyOption(arg, value(), options.config.profile); problem && !problem->empty())
         return failure(*problem);
     } else if (arg == "--weak-pullup") {
@@ -419,6 +429,10 @@ std::string simulatorUsage() {
          "  --protect ROMCODE=PAGE\n"
          "                      a write-protected page (DS2431: 0-3; DS28EC20: 0-79, by\n"
          "                      blocks of 8)\n"
+         "  --eprom-mode ROMCODE=PAGE\n"
+         "                      a page in EPROM mode, where a copy only clears bits\n"
+         "  --one-channel ROMCODE\n"
+         "                      a DS2406 without channel B (its TO-92 package)\n"
          "  --counter ROMCODE=A,B\n"
          "                      the DS2423's counters A and B (default 0,0)\n"
          "  --voltage ROMCODE=VDD,VAD\n"

@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "The write of 9 bytes at offset 120 goes past the end of the 128-byte memory.\n", false},
         WriteCase{"ProtectedPage", 60, 8, 2, "Page 2 is write-protected: nothing was written.\n", false,
                   BusProfile{.protectedPages = {{kEeprom, {2}}}}},
+        WriteCase{"EpromModePage", 32, 8, 2,
+                  "Page 1 is in EPROM mode, where bits can only be cleared, and the write would set some: "
+                  "nothing was written.\n",
+                  false, BusProfile{.epromPages = {{kEeprom, {1}}}}},
         WriteCase{"Dropped", 0, 8, 4,
                   "The device did not take the write: the memory reads back differently.\n", false,
                   BusProfile{.dropsWrites = {kEeprom}}}),
@@ -153,6 +157,22 @@ TEST_F(ShellFamilies, SwitchesAreSetAndReadBack) {
   const Ended outOfRange = runToEnd({"--set", "29.6B020E000000", "PIO.BYTE=256"});
   EXPECT_EQ(outOfRange.exitCode, 2);
   EXPECT_EQ(outOfRange.err, "Tessik: PIO.BYTE is 0 to 255, not '256'\n");
+}
+
+// A DS2406 without PIO B: its B is an error for --get (exit 1) and refused by --set
+// (exit 2), which then switches nothing.
+TEST_F(ShellFamilies, AChannelTheSwitchLacksIsRefused) {
+  const RomCode ds2406 = code("12A0B1C2000000");
+  startBus({ds2406}, {}, BusProfile{.oneChannel = {ds2406}});
+  const Ended got = runToEnd({"--get", "12.A0B1C2000000", "PIO.A", "PIO.B"});
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.out, "0\n\n");
+  EXPECT_EQ(got.err, "Tessik: " + hex(ds2406) + ": PIO.B: this switch has no channel B\n");
+  const Ended set = runToEnd({"--set", "12.A0B1C2000000", "PIO.A=1", "PIO.B=1"});
+  EXPECT_EQ(set.exitCode, 2);
+  EXPECT_EQ(set.err, "Tessik: " + hex(ds2406) + ": this switch has no channel B\n");
+  EXPECT_EQ(runToEnd({"--get", "12.A0B1C2000000", "PIO.A"}).out, "0\n");
+  EXPECT_EQ(runToEnd({"--search", "--read"}).out.find("B off"), std::string::npos);
 }
 
 TEST_F(ShellFamilies, ADroppedSwitchWriteIsExitFour) {

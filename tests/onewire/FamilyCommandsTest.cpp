@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <deque>
+#include <tuple>
 
 #include "DeviceErrors.h"
 #include "DeviceMemory.h"
@@ -16,8 +17,10 @@
 #include "Ds2438Monitor.h"
 #include "OneWireCodec.h"
 #include "OneWireCrc16.h"
+#include "OneWireCrc8.h"
 #include "RomCode.h"
 #include "SimulatedBusExchange.h"
+#include "SwitchProperties.h"
 #include "ThermometerReader.h"
 
 namespace {
@@ -292,6 +295,53 @@ TEST(MemoryWrite, RefusesProtectedPagesAndThePastTheEnd) {
   EXPECT_EQ(bus.exchange.exchanges.size(), beforePastTheEnd);
 }
 
+// A page in EPROM mode takes a write that only clears bits; one that would set a bit is
+// refused after the page's bytes are read, with no scratchpad write.
+TEST(MemoryWrite, AnEpromModePageOnlyClearsBits) {
+  const RomCode rom = code("2D 01 02 03 04 05 06");
+  BusProfile profile;
+  profile.memory[rom] = Bytes(128, 0xF0);
+  profile.epromPages[rom] = {1};
+  OneDevice bus(rom, profile);
+  DeviceMemory memory(bus.link, *FindMemoryLayout(0x2D));
+  EXPECT_EQ(memory.protection()[1], PageProtection::EpromMode);
+  memory.write(36, Bytes{0x30, 0x00});
+  EXPECT_EQ(memory.read()[36], 0x30);
+  EXPECT_EQ(memory.read()[37], 0x00);
+
+  const size_t exchanges = bus.exchange.exchanges.size();
+  try {
+    memory.write(30, Bytes{0x0F, 0x0F, 0x0F});  // page 0 takes any byte; page 1 holds F0 at 32
+    ADD_FAILURE() << "a write setting a bit in EPROM mode was not refused";
+  } catch (const RequestRefusedError& refused) {
+    EXPECT_STREQ(refused.what(), "Page 1 is in EPROM mode, where bits can only be cleared, and the write would set "
+                                 "some: nothing was written.");
+  }
+  // Reset, Match ROM and Read Memory for the protection bytes, then for the bytes.
+  EXPECT_EQ(bus.exchange.exchanges.size(), exchanges + 4);
+  EXPECT_EQ(memory.read()[30], 0xF0);
+}
+
+// A DS2406 in the package without PIO B reports one channel: its channel B is an error
+// for a get and refused for a set, before anything is switched.
+TEST(Ds2406Switch, WithoutChannelBRefusesIt) {
+  const RomCode rom = code("12 01 02 03 04 05 06");
+  BusProfile profile;
+  profile.oneChannel.insert(rom);
+  OneDevice bus(rom, profile);
+  const SwitchState state = Ds2406Switch(bus.link).read();
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(SwitchStateText(state), "A off (high)");
+  const std::vector<PropertyValue> values = SwitchProperties(state, {"PIO.A", "PIO.B"});
+  EXPECT_EQ(values[0], (PropertyValue{"PIO.A", "0", {}}));
+  EXPECT_EQ(values[1], (PropertyValue{"PIO.B", {}, "this switch has no channel B"}));
+
+  EXPECT_THROW(SetSwitchProperties(bus.link, {{"PIO.A", "1"}, {"PIO.B", "1"}}), RequestRefusedError);
+  EXPECT_EQ(OnMask(Ds2406Switch(bus.link).read()), 0x00) << "channel A was switched before B was refused";
+  EXPECT_EQ(OnMask(SetSwitchProperties(bus.link, {{"PIO.A", "1"}})), 0x01);
+  EXPECT_EQ(SwitchStateText(Ds2406Switch(bus.link).write(0x03)), "A on (low)");
+}
+
 TEST(MemoryWrite, ADroppedWriteIsNotTaken) {
   for (const char* text : {"2D 01 02 03 04 05 06", "23 01 02 03 04 05 06", "08 01 02 03 04 05 06", "14 01 02 03 04 05 06"}) {
     const RomCode rom = code(text);
@@ -317,6 +367,32 @@ TEST(EpromMemory, IsReadWithItsCrcsAndNeverWritten) {
     const size_t exchanges = bus.exchange.exchanges.size();
     EXPECT_THROW(memory.write(0, Bytes(1, 0x00)), RequestRefusedError) << text;
     EXPECT_EQ(bus.exchange.exchanges.size(), exchanges);
+  }
+}
+
+// Read Memory as the datasheets frame it, built here byte by byte: the DS2502 sends a
+// CRC-8 of command and address before its data and a CRC-8 of the data after it; the
+// DS2505 sends its data at once and one inverted CRC16 of command, address and data.
+TEST(EpromMemory, FramesEachCrcAsItsDatasheetDoes) {
+  const Bytes command{0xF0, 0x00, 0x00};
+  for (const bool spoiled : {false, true}) {
+    const Bytes ds2502Data = pattern(128, 0x21);
+    Bytes ds2502{OneWireCrc8(command.data(), command.size())};
+    ds2502.insert(ds2502.end(), ds2502Data.begin(), ds2502Data.end());
+    ds2502.push_back(static_cast<uint8_t>(OneWireCrc8(ds2502Data.data(), ds2502Data.size()) ^ (spoiled ? 1 : 0)));
+    const Bytes ds2505Data = pattern(2048, 0x43);
+    Bytes covered = command;
+    covered.insert(covered.end(), ds2505Data.begin(), ds2505Data.end());
+    const Bytes ds2505 = withInvertedCrc16(covered, 3, spoiled);
+
+    const std::vector<std::tuple<uint8_t, Bytes, Bytes>> devices{{0x09, ds2502, ds2502Data}, {0x0B, ds2505, ds2505Data}};
+    for (const auto& [family, answer, data] : devices) {
+      ScriptedAnswers line(answer);
+      LinkOn on(line, code(family == 0x09 ? "09 01 02 03 04 05 06" : "0B 01 02 03 04 05 06"));
+      DeviceMemory memory(on.link, *FindMemoryLayout(family));
+      if (spoiled) EXPECT_THROW(memory.read(), DeviceAnswerError) << int(family);
+      else EXPECT_EQ(memory.read(), data) << int(family);
+    }
   }
 }
 

@@ -175,6 +175,10 @@ TEST(SimCommandLine, RejectsBadThermometerAndTimingSettings) {
       {{"--temperature", "28EE94F7271601=20", "28EE94F7271602"}, "names 28 EE 94 F7 27 16 01 8D, which is not on the bus"},
       {{"--hold-us", "28EE94F7271601=20"}, "which is not on the bus"},
       {{"--presence-us", "28EE94F7271601=20:60", "--no-device"}, "which is not on the bus"},
+      {{"--eprom-mode", "2301020304050600=1"}, "--eprom-mode: 23 01 02 03 04 05 06 00 has no protection bytes"},
+      {{"--eprom-mode", "2D01020304050600=4"}, "--eprom-mode: page 4 is past the memory's 4 pages"},
+      {{"--one-channel", "3A01020304050600"}, "--one-channel: 3A 01 02 03 04 05 06 00 is no DS2406"},
+      {{"--one-channel", "1201020304050600", "--no-device"}, "which is not on the bus"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseSimulatorArguments(c.args);
@@ -187,6 +191,7 @@ TEST(SimCommandLine, ReadsTheOtherFamiliesSettings) {
   const auto parsed = parseSimulatorArguments(
       {"3A01020304050600", "2D01020304050600", "1D01020304050600", "2601020304050600", "--inputs",
        "3A01020304050600=FD", "--memory", "2D01020304050600=48 69", "--protect", "2D01020304050600=3",
+       "--eprom-mode", "2D01020304050600=1", "1201020304050600", "--one-channel", "1201020304050600",
        "--counter", "1D01020304050600=1234,5", "--voltage", "2601020304050600=5.02,2.37", "--temperature",
        "2601020304050600=21.5", "--drop-writes", "2D01020304050600"});
   ASSERT_TRUE(parsed.options) << parsed.error;
@@ -195,6 +200,9 @@ TEST(SimCommandLine, ReadsTheOtherFamiliesSettings) {
   const DeviceProfile device = profile.of(memory);
   EXPECT_EQ(device.family.memory, (std::vector<uint8_t>{0x48, 0x69}));
   EXPECT_EQ(device.family.protectedPages, std::set<int>{3});
+  EXPECT_EQ(device.family.epromPages, std::set<int>{1});
+  EXPECT_TRUE(profile.of(*parseRomCode("1201020304050600")).family.oneChannel);
+  EXPECT_FALSE(profile.of(*parseRomCode("3A01020304050600")).family.oneChannel);
   EXPECT_TRUE(device.family.dropWrites);
   EXPECT_EQ(profile.of(*parseRomCode("3A01020304050600")).family.inputs, 0xFD);
   EXPECT_EQ(profile.of(*parseRomCode("1D01020304050600")).family.counterA, 1234u);

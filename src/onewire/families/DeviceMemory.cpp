@@ -38,13 +38,32 @@ void DeviceMemory::write(size_t offset, const Bytes& data) {
   if (const std::string problem = problemWith(layout_, offset, data.size()); !problem.empty())
     throw RequestRefusedError(problem);
   if (data.empty()) return;
-  const std::vector<PageProtection> pages = protection();
-  for (size_t page = offset / layout_.pageSize; page <= (offset + data.size() - 1) / layout_.pageSize; ++page)
-    if (pages[page] == PageProtection::WriteProtected)
-      throw RequestRefusedError("Page " + std::to_string(page) + " is write-protected: nothing was written.");
+  refuseProtectedPages(offset, data);
   writeRows(offset, data);
   if (readRange(offset, data.size()) != data)
     throw WriteNotTakenError("The device did not take the write: the memory reads back differently.");
+}
+
+void DeviceMemory::refuseProtectedPages(size_t offset, const Bytes& data) {
+  const std::vector<PageProtection> pages = protection();
+  const size_t first = offset / layout_.pageSize;
+  const size_t last = (offset + data.size() - 1) / layout_.pageSize;
+  bool eprom = false;
+  for (size_t page = first; page <= last; ++page) {
+    if (pages[page] == PageProtection::WriteProtected)
+      throw RequestRefusedError("Page " + std::to_string(page) + " is write-protected: nothing was written.");
+    eprom = eprom || pages[page] == PageProtection::EpromMode;
+  }
+  if (!eprom) return;
+  // A page in EPROM mode ANDs what is copied with what it holds: a bit can only be cleared.
+  const Bytes old = readRange(offset, data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    const size_t page = (offset + i) / layout_.pageSize;
+    if (pages[page] == PageProtection::EpromMode && (data[i] & ~old[i]) != 0)
+      throw RequestRefusedError("Page " + std::to_string(page) +
+                                " is in EPROM mode, where bits can only be cleared, and the write would set some: "
+                                "nothing was written.");
+  }
 }
 
 void DeviceMemory::writeRows(size_t offset, const Bytes& data) {

@@ -18,8 +18,9 @@ class DeviceMemory {
   std::vector<PageProtection> protection();
 
   // Writes `data` at `offset`. Rows only partly written are read first and merged.
-  // RequestRefusedError past the end, for an EPROM, or into a write-protected page (its
-  // protection bytes read first); WriteNotTakenError when the read-back differs.
+  // RequestRefusedError past the end, for an EPROM, into a write-protected page (its
+  // protection bytes read first), or setting a bit in a page in EPROM mode (its bytes
+  // read too); WriteNotTakenError when the read-back differs.
   void write(size_t offset, const Bytes& data);
 
   // The refusal of a write past the end, or empty: checked without the bus.
@@ -27,6 +28,7 @@ class DeviceMemory {
 
  private:
   Bytes readRange(size_t offset, size_t count);
+  void refuseProtectedPages(size_t offset, const Bytes& data);
   void writeRows(size_t offset, const Bytes& data);
 
   DeviceLink& link_;

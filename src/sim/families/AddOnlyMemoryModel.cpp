@@ -41,12 +41,20 @@ void AddOnlyMemoryModel::received(uint8_t byte) {
   address_.push_back(byte);
   if (address_.size() < 2) return;
   const size_t address = static_cast<size_t>(address_[0] | address_[1] << 8);
+  const ByteString command{0xF0, address_[0], address_[1]};
+  const ByteString data = address < memory_.size() ? ByteString(memory_.begin() + static_cast<long>(address), memory_.end())
+                                                   : ByteString();
   ByteString answer;
-  appendCrc(answer, {0xF0, address_[0], address_[1]});
-  if (address < memory_.size()) {
-    const ByteString data(memory_.begin() + static_cast<long>(address), memory_.end());
+  if (crc16_) {
+    // One CRC16 at the end of the memory, over command, address and data.
+    ByteString covered = command;
+    covered.insert(covered.end(), data.begin(), data.end());
+    answer = data;
+    appendCrc(answer, covered);
+  } else {
+    appendCrc(answer, command);
     answer.insert(answer.end(), data.begin(), data.end());
-    appendCrc(answer, data);
+    if (!data.empty()) appendCrc(answer, data);
   }
   send(answer);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A simulated EPROM ("add-only") memory: DS2502 (09, 89), DS2501 (11, 91) with CRC-8 and
-// DS2505 (0B) with inverted CRC16. Read Memory (0xF0) sends the CRC of command and
-// address, the data to the end of the memory, and the CRC of that data. Nothing here
-// programs it: that takes 12 V pulses.
+// DS2505 (0B) with inverted CRC16. Read Memory (0xF0) sends, with CRC-8, the CRC of
+// command and address, the data to the end of the memory and the CRC of that data; with
+// CRC16, the data and then one CRC of command, address and data. Nothing here programs
+// it: that takes 12 V pulses.
 
 #include "FunctionDevice.h"
 

@@ -15,16 +15,19 @@ void Ds2406Model::changeSettings(const FamilySettings& settings) {
   activity_ |= before ^ pins();
 }
 
-uint8_t Ds2406Model::pins() const { return settings_.inputs & flipFlops_ & 0x03; }
+uint8_t Ds2406Model::pins() const { return settings_.inputs & flipFlops_ & channelMask(); }
+
+uint8_t Ds2406Model::channelMask() const { return settings_.oneChannel ? 0x01 : 0x03; }
 
 void Ds2406Model::setFlipFlops(uint8_t flipFlops) {
   const uint8_t before = pins();
-  flipFlops_ = flipFlops & 0x03;
+  flipFlops_ = static_cast<uint8_t>((flipFlops & channelMask()) | (0x03 & ~channelMask()));
   activity_ |= before ^ pins();
 }
 
 uint8_t Ds2406Model::info() const {
-  return static_cast<uint8_t>(kBothChannels | activity_ << 4 | pins() << 2 | flipFlops_);
+  const uint8_t channels = settings_.oneChannel ? 0 : kBothChannels;
+  return static_cast<uint8_t>(channels | activity_ << 4 | pins() << 2 | flipFlops_);
 }
 
 void Ds2406Model::command(uint8_t code) {

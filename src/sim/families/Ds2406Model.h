@@ -1,7 +1,8 @@
 #pragma once
-// A simulated DS2406 with both channels (family 12): Channel Access (0xF5) with its two
-// channel-control bytes, the channel info byte, reads or writes of the selected channels
-// (no toggling) and a CRC16 after every 1, 8 or 32 bytes as CRC1:CRC0 ask.
+// A simulated DS2406 (family 12), with both channels or, as in its TO-92 package, with
+// channel A only: Channel Access (0xF5) with its two channel-control bytes, the channel
+// info byte, reads or writes of the selected channels (no toggling) and a CRC16 after
+// every 1, 8 or 32 bytes as CRC1:CRC0 ask.
 
 #include "FunctionDevice.h"
 
@@ -19,6 +20,7 @@ class Ds2406Model : public FunctionDevice {
 
  private:
   uint8_t pins() const;
+  uint8_t channelMask() const;
   uint8_t info() const;
   void setFlipFlops(uint8_t flipFlops);
   void beginAccess();

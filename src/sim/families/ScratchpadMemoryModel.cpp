@@ -50,6 +50,8 @@ ScratchpadMemoryModel::ScratchpadMemoryModel(const ScratchpadMemoryKind& kind, c
     std::fill_n(memory_.begin() + static_cast<long>(kind.protectionAddress), count, 0x00);
     for (const int page : settings.protectedPages)
       memory_[kind.protectionAddress + static_cast<size_t>(page) / kind.pagesPerProtectionByte] = 0x55;
+    for (const int page : settings.epromPages)
+      memory_[kind.protectionAddress + static_cast<size_t>(page) / kind.pagesPerProtectionByte] = 0xAA;
   }
 }
 
