@@ -1064,5 +1064,25 @@ TEST_F(FamilyPanelTest, CountersAndTheBatteryMonitorShowTheirValuesAndReadings) 
   ASSERT_TRUE(searchEnds());
   EXPECT_EQ(row(rowOf(counter))[7], "A 1234, B 5");
   EXPECT_EQ(row(rowOf(monitor))[7], QString::fromUtf8("21.50 °C, VDD 5.02 V, VAD 2.37 V"));
+
+  // The monitor's values have a line each, its volts on an axis of their own; a name
+  // given later names all three; the counter has no line.
+  window->DeviceList->topLevelItem(rowOf(monitor))->setText(0, "Akku");
+  auto* view = qobject_cast<QChartView*>(window->Chart->chartView());
+  ASSERT_TRUE(view);
+  std::map<QString, std::pair<QString, double>> lines;  // by legend: the axis's unit, the last value
+  QLineSeries* vad = nullptr;
+  for (QAbstractSeries* series : view->chart()->series()) {
+    auto* line = static_cast<QLineSeries*>(series);
+    for (QAbstractAxis* axis : series->attachedAxes())
+      if (axis->orientation() == Qt::Vertical) lines[line->name()] = {axis->titleText(), line->points().last().y()};
+    if (line->name() == "Akku VAD") vad = line;
+  }
+  EXPECT_EQ(lines, (std::map<QString, std::pair<QString, double>>{{"Akku", {QString::fromUtf8("°C"), 21.5}},
+                                                                  {"Akku VDD", {"V", 5.02}},
+                                                                  {"Akku VAD", {"V", 2.37}}}));
+  ASSERT_TRUE(vad);
+  emit vad->hovered(vad->points().last(), true);
+  EXPECT_TRUE(QToolTip::text().endsWith("  2.37 V")) << QToolTip::text().toStdString();
   EXPECT_TRUE(messages->shown.empty());
 }

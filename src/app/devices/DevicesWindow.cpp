@@ -31,6 +31,7 @@
 #include "ContextMenuKey.h"
 #include "DeviceLog.h"
 #include "DevicePane.h"
+#include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "IniFile.h"
 #include "IniFileSystem.h"
@@ -48,6 +49,7 @@ constexpr char kSection[] = "Devices";
 enum Column { NameColumn, RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
               StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
 const QSize kDefaultSize(1100, 720);  // every column, the pane and the chart in view at first
+const QString kCelsius = QStringLiteral("°C");
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -444,19 +446,30 @@ void DevicesWindow::logReadings(const BusReading& reading) {
   const auto now = clock_();
   for (const DeviceReading& device : reading.readings) {
     readings_[device.code] = device;
+    const QString code = text(RomCodeText(device.code));
     if (device.reading.kind == ReadingKind::Temperature)
-      Chart->addReading(text(RomCodeText(device.code)), legendOf(device.code), now,
-                        device.reading.celsius());
-    // A battery monitor's temperature is drawn too; its volts have no place on a °C axis.
+      Chart->addReading({code, {}, kCelsius}, legendOf(device.code), now, device.reading.celsius());
     if (device.family)
       for (const PropertyValue& value : device.family->values)
-        if (value.name == "temperature" && value.ok())
-          Chart->addReading(text(RomCodeText(device.code)), legendOf(device.code), now,
-                            QString::fromStdString(value.text).toDouble());
+        if (const auto line = chartLineOf(device.code, value))
+          Chart->addReading(*line, legendOf(device.code), now, QString::fromStdString(value.text).toDouble());
     const DeviceEvent event = ReadingEvent(now, device);
     Log->appendPlainText(text(DeviceLogLine(event, nameOf(device.code))));
     events_.push_back(event);
   }
+}
+
+// A family's measured values have a line each: a battery monitor's temperature beside
+// the thermometers', its volts on their own axis. Its humidity is left out: it means
+// something only with an HIH-4000 on VAD, which the bus cannot tell.
+std::optional<ReadingChartBox::LineId> DevicesWindow::chartLineOf(const RomCode& code,
+                                                                  const PropertyValue& value) const {
+  const FamilyProperty* property = FindFamilyProperty(code[0], value.name);
+  if (!value.ok() || !property || property->type != PropertyType::Number) return std::nullopt;
+  const QString unit = QString::fromUtf8(property->unit);
+  if (unit != kCelsius && unit != QLatin1String("V")) return std::nullopt;
+  const QString name = value.name == "temperature" ? QString() : QString::fromStdString(value.name);
+  return ReadingChartBox::LineId{text(RomCodeText(code)), name, unit};
 }
 
 // The list shows only the devices that answered, until the next search; the

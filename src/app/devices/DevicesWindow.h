@@ -25,6 +25,7 @@
 #include "DeviceSearchRunner.h"
 #include "DeviceReading.h"
 #include "DeviceWatcher.h"
+#include "ReadingChartBox.h"
 
 class DevicePane;
 class QAction;
@@ -35,7 +36,6 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
-class ReadingChartBox;
 class TApplication;
 class TComPort;
 class WireAccess;
@@ -114,6 +114,7 @@ class DevicesWindow : public QWidget {
   void startNextWork();
   void workFinished(const DeviceSearchRun& run);
   void logReadings(const BusReading& reading);
+  std::optional<ReadingChartBox::LineId> chartLineOf(const RomCode& code, const PropertyValue& value) const;
   void showButtonsIdle();
   void stopWatch();
   void endBusOperation();

@@ -16,12 +16,13 @@ class ReadingChart {
 
   // The chart's widget, owned by the parent it was created with.
   virtual QWidget* view() = 0;
-  // A device's line, `key` naming it, replaced whole. Points: x in ms since the
-  // epoch, y in °C.
-  virtual void setLine(const QString& key, const QString& legend, const QList<QPointF>& points) = 0;
-  // One more point on a device's line (a new line when there is none), dropping the
-  // points of every line before `keepFrom` (ms since the epoch).
-  virtual void addPoint(const QString& key, const QString& legend, QPointF point,
+  // A line, `key` naming it, replaced whole. Points: x in ms since the epoch, y in
+  // `unit` ("°C", "V"), which picks the line's axis: each unit has its own.
+  virtual void setLine(const QString& key, const QString& legend, const QString& unit,
+                       const QList<QPointF>& points) = 0;
+  // One more point on a line (a new line when there is none), dropping the points of
+  // every line before `keepFrom` (ms since the epoch).
+  virtual void addPoint(const QString& key, const QString& legend, const QString& unit, QPointF point,
                         double keepFrom) = 0;
   virtual void setLegend(const QString& key, const QString& legend) = 0;
   // The chart as a file of the given format: "png" or "svg".

@@ -49,15 +49,25 @@ bool ReadingChartBox::load() {
   }
   chart_.reset(factory(this));
   layout()->addWidget(chart_->view());
-  for (const auto& [key, line] : lines_) chart_->setLine(key, line.legend, line.points);
+  for (const auto& [key, line] : lines_) chart_->setLine(key, legendOf(line), line.id.unit, line.points);
   return true;
 }
 
-void ReadingChartBox::addReading(const QString& key, const QString& legend,
-                                 std::chrono::system_clock::time_point time, double celsius) {
-  const QPointF point(msSinceEpoch(time), celsius);
+QString ReadingChartBox::keyOf(const LineId& id) {
+  return id.value.isEmpty() ? id.device : id.device + ' ' + id.value;
+}
+
+QString ReadingChartBox::legendOf(const Line& line) {
+  return line.id.value.isEmpty() ? line.legend : line.legend + ' ' + line.id.value;
+}
+
+void ReadingChartBox::addReading(const LineId& id, const QString& legend,
+                                 std::chrono::system_clock::time_point time, double value) {
+  const QPointF point(msSinceEpoch(time), value);
   const double keepFrom = msSinceEpoch(time - kKept);
+  const QString key = keyOf(id);
   Line& line = lines_[key];
+  line.id = id;
   line.legend = legend;
   line.points.append(point);
   for (auto& [other, kept] : lines_) {
@@ -65,14 +75,15 @@ void ReadingChartBox::addReading(const QString& key, const QString& legend,
     while (old < kept.points.size() && kept.points[old].x() < keepFrom) ++old;
     kept.points.remove(0, old);
   }
-  if (chart_) chart_->addPoint(key, legend, point, keepFrom);
+  if (chart_) chart_->addPoint(key, legendOf(line), id.unit, point, keepFrom);
 }
 
-void ReadingChartBox::setLegend(const QString& key, const QString& legend) {
-  const auto found = lines_.find(key);
-  if (found == lines_.end() || found->second.legend == legend) return;
-  found->second.legend = legend;
-  if (chart_) chart_->setLegend(key, legend);
+void ReadingChartBox::setLegend(const QString& device, const QString& legend) {
+  for (auto& [key, line] : lines_) {
+    if (line.id.device != device || line.legend == legend) continue;
+    line.legend = legend;
+    if (chart_) chart_->setLegend(key, legendOf(line));
+  }
 }
 
 QByteArray ReadingChartBox::image(const QByteArray& format) {

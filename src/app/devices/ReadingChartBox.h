@@ -19,10 +19,20 @@ class ReadingChartBox : public QWidget {
   explicit ReadingChartBox(QWidget* parent = nullptr);
   ~ReadingChartBox() override;
 
-  // `key` names the device's line (its ROM code), `legend` is what the legend says.
-  void addReading(const QString& key, const QString& legend,
-                  std::chrono::system_clock::time_point time, double celsius);
-  void setLegend(const QString& key, const QString& legend);
+  // Which line a reading goes on: a device's (`device`, its ROM code) and which of its
+  // values, by its property name; a temperature has none, so that a thermometer's line
+  // is named by the device alone. `unit` picks the axis.
+  struct LineId {
+    QString device;
+    QString value;
+    QString unit;
+  };
+
+  // `legend` names the device in the legend; a value's name follows it.
+  void addReading(const LineId& id, const QString& legend, std::chrono::system_clock::time_point time,
+                  double value);
+  // The legend of every line of the device.
+  void setLegend(const QString& device, const QString& legend);
   // The chart as a "png" or "svg" file; loads the chart if it was never shown.
   // Throws when the chart module cannot be loaded.
   QByteArray image(const QByteArray& format);
@@ -34,9 +44,12 @@ class ReadingChartBox : public QWidget {
 
  private:
   struct Line {
-    QString legend;
+    LineId id;
+    QString legend;  // the device's, without the value's name
     QList<QPointF> points;
   };
+  static QString keyOf(const LineId& id);
+  static QString legendOf(const Line& line);
   bool load();
 
   std::map<QString, Line> lines_;

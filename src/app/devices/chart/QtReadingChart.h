@@ -1,6 +1,7 @@
 #pragma once
-// The readings chart drawn with Qt Charts: one line a device, local time across,
-// °C up; pointing at a point tells its time and value.
+// The readings chart drawn with Qt Charts: one line a value, local time across, °C up
+// on the left and each other unit on an axis of its own on the right; pointing at a
+// point tells its time and value.
 
 #include <map>
 
@@ -17,20 +18,28 @@ class QtReadingChart : public ReadingChart {
   explicit QtReadingChart(QWidget* parent);
 
   QWidget* view() override;
-  void setLine(const QString& key, const QString& legend, const QList<QPointF>& points) override;
-  void addPoint(const QString& key, const QString& legend, QPointF point, double keepFrom) override;
+  void setLine(const QString& key, const QString& legend, const QString& unit,
+               const QList<QPointF>& points) override;
+  void addPoint(const QString& key, const QString& legend, const QString& unit, QPointF point,
+                double keepFrom) override;
   void setLegend(const QString& key, const QString& legend) override;
   QByteArray image(const QByteArray& format) override;
 
  private:
-  QLineSeries* line(const QString& key, const QString& legend);
+  struct Line {
+    QLineSeries* series;
+    QString unit;
+  };
+
+  QLineSeries* line(const QString& key, const QString& legend, const QString& unit);
+  QValueAxis* axisFor(const QString& unit);
   void dropBefore(double keepFrom);
   void fitAxes();
-  void showTip(const QLineSeries& series, QPointF near, bool entered);
+  void showTip(const Line& line, QPointF near, bool entered);
 
   QChart* chart_;
   QChartView* view_;
   QDateTimeAxis* timeAxis_;
-  QValueAxis* valueAxis_;
-  std::map<QString, QLineSeries*> lines_;
+  std::map<QString, QValueAxis*> valueAxes_;  // by unit
+  std::map<QString, Line> lines_;
 };
