@@ -119,10 +119,9 @@ class DevicesWindowTest : public AppFixture {
 
   // To the focused widget of the Devices window; offscreen, a closed menu leaves no
   // window active.
-  void key(int keyAndModifiers) {
+  void key(QKeyCombination combination) {
     if (!QApplication::activeWindow()) QApplication::setActiveWindow(window);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(keyAndModifiers & ~Qt::KeyboardModifierMask),
-                    Qt::KeyboardModifiers(keyAndModifiers & Qt::KeyboardModifierMask));
+    QTest::keyClick(QApplication::focusWidget(), combination.key(), combination.keyboardModifiers());
   }
 
   bool searchEnds() {
@@ -534,6 +533,17 @@ TEST_F(DevicesWindowTest, ClosesWithTheMainWindowAndKeepsItsPlace) {
   ASSERT_TRUE(openDevices());
   EXPECT_EQ(window->pos(), QPoint(20, 30));
   EXPECT_EQ(window->size(), QSize(760, 460));
+}
+
+// The default size, on a screen smaller than it (offscreen: 800 by 600), is cut to the
+// screen's available area.
+TEST_F(DevicesWindowTest, TheDefaultSizeFitsASmallScreen) {
+  startOn({});
+  ASSERT_TRUE(openDevices());
+  const QSize available = window->screen()->availableGeometry().size();
+  ASSERT_LT(available.width(), 1100) << "the screen is not smaller than the default size";
+  EXPECT_LE(window->width(), available.width());
+  EXPECT_LE(window->height(), available.height());
 }
 
 // A hand-edited size far beyond the screen is cut to the screen's available area before

@@ -117,7 +117,8 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   setWindowTitle(QStringLiteral("Devices"));
   createControls();
   createActions();
-  resize(kDefaultSize);
+  // On a screen smaller than the default size, the screen's available area instead.
+  resize(screen() ? kDefaultSize.boundedTo(screen()->availableGeometry().size()) : kDefaultSize);
   // Before the first show creates the native window, which takes the size it has then.
   application_.Guard([this] { loadPlacement(); });
   application_.Guard([this] { loadNames(); });
