@@ -53,7 +53,13 @@ ThermometerConfigResult ThermometerConfigurator::apply(const RomCode& code,
     const ThermometerConfig taken = ConfigFromScratchpad(code[0], readBack);
     if (!holdsWritten(readBack, bytes)) return ThermometerConfigResult{DeviceOutcome::DidNotTake, taken};
     thermometer.copyScratchpad();
-    return ThermometerConfigResult{DeviceOutcome::Done, taken};
+    // A copy can be lost without a word, on parasite power with a weak pull-up: what the
+    // EEPROM recalls is what it kept.
+    thermometer.recallEeprom();
+    const Scratchpad kept = thermometer.readScratchpad();
+    const ThermometerConfig stored = ConfigFromScratchpad(code[0], kept);
+    if (!holdsWritten(kept, bytes)) return ThermometerConfigResult{DeviceOutcome::DidNotTake, stored};
+    return ThermometerConfigResult{DeviceOutcome::Done, stored};
   });
 }
 

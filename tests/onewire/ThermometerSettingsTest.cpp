@@ -49,8 +49,8 @@ struct SettingsOnTheBus {
   std::vector<microseconds> waits;
 };
 
-// Each setting is written, compared, copied with the EEPROM's write time idle, and is
-// what Recall E2 brings back; the parasite-powered device has only the idle line for its
+// Each setting is written, compared, copied with the EEPROM's write time idle, and
+// checked through Recall E2; the parasite-powered device has only the idle line for its
 // EEPROM write.
 TEST(ThermometerSettings, WriteCompareCopyAndRecall) {
   struct Case {
@@ -82,8 +82,9 @@ TEST(ThermometerSettings, WriteCompareCopyAndRecall) {
     if (c.config.resolutionBits)
       written += SlotBytes(static_cast<uint8_t>(0x1F | (*c.config.resolutionBits - 9) << 5));
     EXPECT_EQ(bus.bus.exchanges[1].bytes, matchRom(c.device) + SlotBytes(0x4E) + written) << c.name;
-    EXPECT_EQ(bus.sent(c.device, 0xBE), 1u) << c.name << ": the read-back";
+    EXPECT_EQ(bus.sent(c.device, 0xBE), 2u) << c.name << ": the read-backs of the scratchpad and the EEPROM";
     EXPECT_EQ(bus.sent(c.device, 0x48), 1u) << c.name;
+    EXPECT_EQ(bus.sent(c.device, 0xB8), 1u) << c.name;
     EXPECT_EQ(bus.waits, std::vector<microseconds>{kEepromWriteTime}) << c.name;
 
     // A write to the scratchpad alone, then Recall E2: the EEPROM's values come back.
@@ -133,6 +134,17 @@ TEST(ThermometerSettings, AReadBackThatDiffersIsNotCopied) {
   EXPECT_EQ(bus.sent(kThermometer, 0x48), 0u);
   EXPECT_TRUE(bus.waits.empty());
   EXPECT_EQ(configurator.recall(kThermometer).config, (ThermometerConfig{12, 70, 75}));
+}
+
+// On parasite power with a weak pull-up the EEPROM loses the copy: the recall after it
+// says so, and the values the device keeps are its old ones.
+TEST(ThermometerSettings, ACopyTheEepromLostIsNotTaken) {
+  SettingsOnTheBus bus({kThermometer}, BusProfile{.parasite = {kThermometer}, .weakPullup = true});
+  ThermometerConfigurator configurator = bus.configurator();
+  const ThermometerConfigResult applied = configurator.apply(kThermometer, {9, 20, 30});
+  EXPECT_EQ(applied.outcome, DeviceOutcome::DidNotTake);
+  EXPECT_EQ(applied.config, (ThermometerConfig{12, 70, 75}));
+  EXPECT_EQ(bus.sent(kThermometer, 0x48), 1u);
 }
 
 TEST(ThermometerSettings, ADeviceNotOnTheBusIsSaidSo) {

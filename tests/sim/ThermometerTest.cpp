@@ -175,7 +175,9 @@ TEST(Thermometer, ParasitePoweredConversionSurvivesOnlyAnIdleLine) {
     SlotMaster master(bus);
     ASSERT_TRUE(master.select(nullptr, 0x44));
     bus.idleFor(700 * kMs);
-    if (c.disturb == Disturb::Reset) EXPECT_TRUE(master.reset()) << "a restarted device still answers";
+    if (c.disturb == Disturb::Reset) {
+      EXPECT_TRUE(master.reset()) << "a restarted device still answers";
+    }
     if (c.disturb == Disturb::ReadSlot) master.readBit();
     bus.idleFor(750 * kMs);
     EXPECT_EQ(hex(readScratchpad(master, kDs18b20)).substr(0, 5), c.temperature);
