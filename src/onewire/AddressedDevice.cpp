@@ -61,6 +61,16 @@ std::string AddressedDevice::send(uint8_t command, const std::string& slots) {
   return master_.lastEchoes().substr(sent.size());
 }
 
+std::string AddressedDevice::carryOn(const std::string& slots) {
+  checkStop();
+  try {
+    master_.exchangeSlots(slots);
+  } catch (const NoEchoError&) {
+    throw DeviceStepFailed{DeviceOutcome::NoEcho};
+  }
+  return master_.lastEchoes();
+}
+
 void AddressedDevice::idle(std::chrono::microseconds time) {
   if (!idleWait_(time)) throw DeviceStepFailed{DeviceOutcome::Stopped};
 }

@@ -44,6 +44,8 @@ class AddressedDevice {
   // A reset, then one round trip: Match ROM, `command` and then `slots` (write slots
   // and read slots in any mix). Returns the echoes of `slots`.
   std::string send(uint8_t command, const std::string& slots = {});
+  // More slots of the step sent last, without a reset; returns their echoes.
+  std::string carryOn(const std::string& slots);
 
   // The line left idle for `time`: a conversion or an EEPROM write going on.
   void idle(std::chrono::microseconds time);

@@ -42,14 +42,26 @@ bool ThermometerDevice::parasitePowered() {
 
 ThermometerReading ThermometerDevice::convertAndRead() {
   const auto time = ThermometerConversionTime(device_.family(), readScratchpad());
-  const ThermometerReading reading = convertOnce(time);
-  return reading.kind == ReadingKind::PowerOnValue ? convertOnce(time) : reading;
+  // A read slot would take a parasite-powered device's power: it gets the whole time.
+  const bool poll = !parasitePowered();
+  const ThermometerReading reading = convertOnce(time, poll);
+  return reading.kind == ReadingKind::PowerOnValue ? convertOnce(time, poll) : reading;
 }
 
-ThermometerReading ThermometerDevice::convertOnce(std::chrono::microseconds time) {
+ThermometerReading ThermometerDevice::convertOnce(std::chrono::microseconds time, bool poll) {
   device_.send(kConvertT);
-  device_.idle(time);
+  if (!poll) device_.idle(time);
+  else if (!conversionEnds(time)) return ThermometerReading{ReadingKind::NotConverted};
   return ReadThermometer(device_.family(), readScratchpad());
+}
+
+// The limit counts the waits alone: the read slots between them take microseconds.
+bool ThermometerDevice::conversionEnds(std::chrono::microseconds time) {
+  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
+    device_.idle(kConversionPollInterval);
+    if (sampledBit(device_.carryOn(ReadSlots(1)).back())) return true;
+  }
+  return false;
 }
 
 void ThermometerDevice::writeScratchpad(const std::vector<uint8_t>& bytes) {

@@ -24,8 +24,10 @@ class ThermometerDevice {
   Scratchpad readScratchpad();
   // A parasite-powered device pulls the read slot after Read Power Supply low.
   bool parasitePowered();
-  // Converts this device alone, waits its conversion time with the line idle and reads the
-  // result; a power-on value (85 °C: it restarted) is converted once more.
+  // Converts this device alone and reads the result; a power-on value (85 °C: it
+  // restarted) is converted once more. With its own supply it is asked until it is done,
+  // up to its conversion time and a margin (NotConverted after that); on parasite power
+  // the line stays idle for the conversion time.
   ThermometerReading convertAndRead();
 
   void writeScratchpad(const std::vector<uint8_t>& bytes);
@@ -36,7 +38,8 @@ class ThermometerDevice {
   void recallEeprom();
 
  private:
-  ThermometerReading convertOnce(std::chrono::microseconds time);
+  ThermometerReading convertOnce(std::chrono::microseconds time, bool poll);
+  bool conversionEnds(std::chrono::microseconds time);
 
   AddressedDevice& device_;
 };

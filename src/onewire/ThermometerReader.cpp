@@ -14,9 +14,6 @@ constexpr uint8_t kConvertT = 0x44;
 constexpr uint8_t kReadScratchpad = 0xBE;
 constexpr uint8_t kReadPowerSupply = 0xB4;
 constexpr int kScratchpadSlots = 9 * 8;
-constexpr std::chrono::microseconds kPollInterval{10000};
-// Beyond the datasheet's longest time: the port's and the scheduler's delays.
-constexpr std::chrono::microseconds kConversionMargin{100000};
 
 bool sampledBit(char echo) { return static_cast<unsigned char>(echo) & kSampledBitMask; }
 
@@ -120,8 +117,8 @@ bool ThermometerReader::awaitConversion(std::chrono::microseconds time, bool pol
     idle(time);
     return true;
   }
-  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kPollInterval) {
-    idle(kPollInterval);
+  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
+    idle(kConversionPollInterval);
     if (sampledBit(exchange(ReadSlots(1)).back())) return true;
   }
   return false;

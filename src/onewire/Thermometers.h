@@ -13,6 +13,10 @@ bool IsThermometerFamily(uint8_t family);
 
 // The 12-bit (and family 10) time: the wait when the resolution is not known yet.
 constexpr std::chrono::microseconds kLongestConversionTime{750000};
+// A device with its own supply answers read slots with 0 while converting: asked this
+// often, up to its datasheet time and the margin (the port's and the scheduler's delays).
+constexpr std::chrono::microseconds kConversionPollInterval{10000};
+constexpr std::chrono::microseconds kConversionMargin{100000};
 
 // No answer for all ones, CRC wrong, otherwise the family's decoding.
 // The family must be a thermometer's.

@@ -9,6 +9,7 @@
 #include "SimulatedBusExchange.h"
 #include "ThermometerConfigurator.h"
 #include "ThermometerDevice.h"
+#include "ThermometerProperties.h"
 
 namespace {
 
@@ -145,6 +146,35 @@ TEST(ThermometerSettings, ACopyTheEepromLostIsNotTaken) {
   EXPECT_EQ(applied.outcome, DeviceOutcome::DidNotTake);
   EXPECT_EQ(applied.config, (ThermometerConfig{12, 70, 75}));
   EXPECT_EQ(bus.sent(kThermometer, 0x48), 1u);
+}
+
+// One thermometer's temperature: with its own supply it is asked every 10 ms until it is
+// done, up to its time and 100 ms; on parasite power the line stays idle for its time.
+TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
+  const struct {
+    const char* name;
+    bool parasite;
+    double conversionMs;
+    PropertyValue value;
+    std::vector<microseconds> waits;
+  } cases[] = {
+      {"own supply", false, 200, {"temperature", "23.5000", {}}, std::vector<microseconds>(20, microseconds(10000))},
+      {"parasite power", true, 200, {"temperature", "23.5000", {}}, {microseconds(750000)}},
+      {"still busy", false, 5000, {"temperature", {}, "not converted (still busy when its time was up)"},
+       std::vector<microseconds>(85, microseconds(10000))},
+  };
+  for (const auto& c : cases) {
+    BusProfile profile{.celsius = {{kThermometer, 23.5}}, .conversionMs = {{kThermometer, c.conversionMs}}};
+    if (c.parasite) profile.parasite = {kThermometer};
+    SettingsOnTheBus bus({kThermometer}, profile);
+    AddressedDevice device(bus.master, kThermometer, [&](microseconds time) {
+      bus.waits.push_back(time);
+      bus.bus.idleFor(static_cast<double>(time.count()));
+      return true;
+    });
+    EXPECT_EQ(GetThermometerProperties(device, {"temperature"}), std::vector<PropertyValue>{c.value}) << c.name;
+    EXPECT_EQ(bus.waits, c.waits) << c.name;
+  }
 }
 
 TEST(ThermometerSettings, ADeviceNotOnTheBusIsSaidSo) {
