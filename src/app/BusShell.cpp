@@ -261,17 +261,10 @@ int BusShell::get(const std::string& portName, const StopRequest& stopRequested,
     say(problem);
     return kMisuse;
   }
-  TComPort port;
-  if (!openPort(port, portName)) return kPortUnusable;
-  PropertiesResult result;
-  try {
-    ComPortExchange exchange(port);
-    BusMaster master(exchange);
-    result = DeviceProperties(master, idleWait(stopRequested), stopRequested).get(*code, properties);
-  } catch (const EComPort& error) {
-    complain(portName, error.what());
-    return kPortUnusable;
-  }
+  const auto got = onProperties(portName, stopRequested,
+                                [&](DeviceProperties& device) { return device.get(*code, properties); });
+  if (!got) return kPortUnusable;
+  const PropertiesResult& result = *got;
   if (result.outcome != DeviceOutcome::Done) return deviceEnded(portName, *code, result.outcome);
   if (output == Output::Json) {
     out_ << DeviceJsonLine(*code, RomCodeCrcCorrect(*code), names_.nameOf(*code), result.values) << '\n';
@@ -297,17 +290,10 @@ int BusShell::set(const std::string& portName, const StopRequest& stopRequested,
     say(problem);
     return kMisuse;
   }
-  TComPort port;
-  if (!openPort(port, portName)) return kPortUnusable;
-  PropertiesResult result;
-  try {
-    ComPortExchange exchange(port);
-    BusMaster master(exchange);
-    result = DeviceProperties(master, idleWait(stopRequested), stopRequested).set(*code, settings);
-  } catch (const EComPort& error) {
-    complain(portName, error.what());
-    return kPortUnusable;
-  }
+  const auto set = onProperties(portName, stopRequested,
+                                [&](DeviceProperties& device) { return device.set(*code, settings); });
+  if (!set) return kPortUnusable;
+  const PropertiesResult& result = *set;
   if (result.outcome == DeviceOutcome::Refused) {
     say(RomCodeText(*code) + ": " + result.problem);
     return kMisuse;
@@ -318,6 +304,22 @@ int BusShell::set(const std::string& portName, const StopRequest& stopRequested,
     return result.outcome == DeviceOutcome::DidNotTake ? kWriteNotTaken : kNoDevice;
   }
   return deviceEnded(portName, *code, result.outcome);
+}
+
+std::optional<PropertiesResult> BusShell::onProperties(
+    const std::string& portName, const StopRequest& stopRequested,
+    const std::function<PropertiesResult(DeviceProperties&)>& operation) {
+  TComPort port;
+  if (!openPort(port, portName)) return std::nullopt;
+  try {
+    ComPortExchange exchange(port);
+    BusMaster master(exchange);
+    DeviceProperties device(master, idleWait(stopRequested), stopRequested);
+    return operation(device);
+  } catch (const EComPort& error) {
+    complain(portName, error.what());
+    return std::nullopt;
+  }
 }
 
 int BusShell::dump(const std::string& portName, const StopRequest& stopRequested, const std::string& device) {

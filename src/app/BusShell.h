@@ -86,6 +86,9 @@ class BusShell {
   // The memory operation on the device, with each way it can end as an exit status.
   int onMemory(const std::string& portName, const StopRequest& stopRequested, const RomCode& code,
                const std::function<void(DeviceMemory&)>& operation);
+  // The --get or --set on the open port; nullopt when the port failed (said already).
+  std::optional<PropertiesResult> onProperties(const std::string& portName, const StopRequest& stopRequested,
+                                               const std::function<PropertiesResult(DeviceProperties&)>& operation);
 
   bool openPort(TComPort& port, const std::string& portName);
   // With the devices the search of the whole bus before found, a verification of them
