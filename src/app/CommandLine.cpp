@@ -291,6 +291,7 @@ std::string CommandLine::helpText(const std::string& name) {
          "    latch.BYTE (channel 0 in bit 0)\n"
          "  DS2423 (1D): counter.A, counter.B\n"
          "  DS2438 (26): temperature, VDD, VAD (volts), humidity (an HIH-4000 on VAD, %)\n"
+         "  DS2450 (20): volt.A, volt.B, volt.C, volt.D (volts, 16 bits on 5.12 V)\n"
          "  memories: memory (as hex), for --dump and --write: DS2431 (2D, 128 bytes),\n"
          "    DS2433 (23, 512), DS28EC20 (43, 2560), DS1992/3/5/6 (08, 06, 0A, 0C),\n"
          "    DS2430A (14, 32); EPROMs DS2502, DS2505, DS2501 (09, 89, 0B, 11, 91) read only:\n"

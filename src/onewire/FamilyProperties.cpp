@@ -53,6 +53,10 @@ constexpr FamilyProperty kBatteryMonitor[] = {
     {"VDD", true, false, PropertyType::Number, "V", 0, 0, "supply voltage"},
     {"VAD", true, false, PropertyType::Number, "V", 0, 0, "voltage at the A/D input"},
     {"humidity", true, false, PropertyType::Number, "%", 0, 0, "relative humidity of an HIH-4000 on VAD"}};
+constexpr FamilyProperty volt(const char* name) {
+  return {name, true, false, PropertyType::Number, "V", 0, 0, "voltage at the input, 16 bits on the 5.12 V range"};
+}
+constexpr FamilyProperty kAdConverter[] = {volt("volt.A"), volt("volt.B"), volt("volt.C"), volt("volt.D")};
 
 // Family 10 measures in halves of a degree refined by its counts: no resolution to set.
 constexpr FamilyProperty kHalfDegreeThermometer[] = {kTemperature, kTemplow, kTemphigh, kPower};
@@ -76,6 +80,7 @@ constexpr FamilyRow kRows[] = {
     {0x12, kDualSwitch},      // DS2406
     {0x14, kMemory},          // DS2430A
     {0x1D, kCounter},         // DS2423
+    {0x20, kAdConverter},     // DS2450
     {0x22, kThermometer},
     {0x23, kMemory},          // DS2433
     {0x26, kBatteryMonitor},  // DS2438

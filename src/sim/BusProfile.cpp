@@ -32,6 +32,7 @@ DeviceProfile BusProfile::of(const RomCode& code) const {
   if (const auto counts = counters.find(code); counts != counters.end())
     std::tie(family.counterA, family.counterB) = counts->second;
   if (const auto volts = voltages.find(code); volts != voltages.end()) std::tie(family.vdd, family.vad) = volts->second;
+  if (const auto inputs = adInputs.find(code); inputs != adInputs.end()) family.ad = inputs->second;
   family.celsius = thermometer.celsius;
   family.dropWrites = dropsWrites.contains(code);
   return profile;

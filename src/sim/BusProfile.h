@@ -42,6 +42,7 @@ struct BusProfile {
   std::set<RomCode> oneChannel;
   std::map<RomCode, std::pair<uint32_t, uint32_t>> counters;
   std::map<RomCode, std::pair<double, double>> voltages;  // VDD, VAD
+  std::map<RomCode, std::array<double, 4>> adInputs;      // a DS2450's A to D
 
   DeviceProfile of(const RomCode& code) const;
 

@@ -3,6 +3,7 @@
 // for a thermometer, what it measures and how it is powered, and for the other modelled
 // families what they hold.
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -47,6 +48,7 @@ struct FamilySettings {
   double celsius = 25;  // the battery monitor's temperature
   double vdd = 5.0;     // its supply and its A/D input, volts
   double vad = 0.0;
+  std::array<double, 4> ad{};  // a DS2450's inputs A to D, volts
   bool dropWrites = false;  // confirms writes as usual but keeps what it had
 
   bool operator==(const FamilySettings&) const = default;

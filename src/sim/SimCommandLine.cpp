@@ -1,5 +1,6 @@
 #include "SimCommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -88,6 +89,7 @@ std::optional<RomCode> settingForAbsentDevice(const SimulatorConfig& config) {
   named.insert(named.end(), profile.oneChannel.begin(), profile.oneChannel.end());
   for (const auto& entry : profile.counters) named.push_back(entry.first);
   for (const auto& entry : profile.voltages) named.push_back(entry.first);
+  for (const auto& entry : profile.adInputs) named.push_back(entry.first);
   for (const RomCode& code : named)
     if (!isOnTheBus(code, config)) return code;
   return std::nullopt;
@@ -169,6 +171,20 @@ std::optional<std::string> parseFamilyOption(const std::string& arg, const std::
     if (!code) return std::string("--one-channel needs a ROM code");
     if ((*code)[0] != 0x12) return "--one-channel: " + formatRomCode(*code) + " is no DS2406 (family 12)";
     profile.oneChannel.insert(*code);
+    return std::string();
+  }
+  if (arg == "--ad") {
+    std::vector<std::optional<double>> volts;
+    for (std::string_view rest = assignment ? std::string_view(assignment->second) : std::string_view(); assignment;) {
+      const size_t comma = rest.find(',');
+      volts.push_back(parseNumber(rest.substr(0, comma), 0, 5.12));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    const bool valid = volts.size() == 4 && std::all_of(volts.begin(), volts.end(), [](const auto& v) { return v.has_value(); });
+    if (!valid) return "--ad needs ROMCODE=A,B,C,D, each 0 to 5.12 V, e.g. 20A1B2C3D4E5F6=1.5,0,5.1,2.5";
+    if (assignment->first[0] != 0x20) return "--ad: " + formatRomCode(assignment->first) + " is no DS2450 (family 20)";
+    profile.adInputs[assignment->first] = {*volts[0], *volts[1], *volts[2], *volts[3]};
     return std::string();
   }
   if (arg == "--counter") {
@@ -315,7 +331,7 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
       if (!takes && arg == "--drop-writes") return failure("--drop-writes: " + formatRomCode(*code) + " has no writes to drop");
       if (!takes) return failure(notAThermometer(arg, *code));
     } else if (arg == "--inputs" || arg == "--memory" || arg == "--protect" || arg == "--eprom-mode" ||
-               arg == "--one-channel" || arg == "--counter" || arg == "--voltage") {
+               arg == "--one-channel" || arg == "--counter" || arg == "--voltage" || arg == "--ad") {
       if (const auto problem = parseFamilyOption(arg, value(), options.config.profile); problem && !problem->empty())
         return failure(*problem);
     } else if (arg == "--weak-pullup") {
@@ -420,7 +436,8 @@ std::string simulatorUsage() {
          "\n"
          "Switches (families 12, 29, 3A, 85), memories (DS2431 2D, DS2433 23, DS28EC20 43,\n"
          "DS1992/3/5/6 08 06 0A 0C, DS2430A 14, EPROMs 09 0B 11 89 91), the DS2423\n"
-         "counter (1D) and the DS2438 battery monitor (26) answer their own commands:\n"
+         "counter (1D), the DS2438 battery monitor (26) and the DS2450 A/D converter (20)\n"
+         "answer their own commands:\n"
          "  --inputs ROMCODE=HEX\n"
          "                      a switch's input levels, one byte, channel A or 0 in bit 0\n"
          "                      (default FF: every pin pulled high)\n"
@@ -438,6 +455,8 @@ std::string simulatorUsage() {
          "  --voltage ROMCODE=VDD,VAD\n"
          "                      the DS2438's supply and A/D input, 0 to 10.23 V (default\n"
          "                      5,0); --temperature sets its temperature\n"
+         "  --ad ROMCODE=A,B,C,D\n"
+         "                      the DS2450's four inputs, 0 to 5.12 V (default 0)\n"
          "\n"
          "  --log FILE          log each chunk to FILE instead of stderr\n"
          "  --quiet             no log\n"

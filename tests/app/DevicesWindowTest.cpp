@@ -38,6 +38,7 @@
 #include "DevicePane.h"
 #include "ReadingChartBox.h"
 #include "ThermometerPanel.h"
+#include "AdConverterPanel.h"
 #include "BatteryMonitorPanel.h"
 #include "CounterPanel.h"
 #include "MemoryPanel.h"
@@ -1052,6 +1053,35 @@ TEST_F(FamilyPanelTest, AnEpromSaysItCannotBeProgrammed) {
   EXPECT_TRUE(panel->Summary->text().contains("cannot be programmed through a passive adapter"));
   EXPECT_FALSE(panel->WriteButton->isEnabled());
   EXPECT_FALSE(panel->Hex->item(0, 0)->flags() & Qt::ItemIsEditable);
+}
+
+// The A/D converter's four inputs, in the panel, the Reading column and the chart, each
+// a line against the volt axis; F1 in the panel opens its topic.
+TEST_F(FamilyPanelTest, TheAdConverterShowsItsFourInputs) {
+  application.SetHelpFile(QStringLiteral(TESSIK_HELP_FILE));
+  const RomCode converter = *parseRomCode("20 5A 31 C7 00 00 00");
+  auto* panel = openOn<AdConverterPanel>({converter}, {.adInputs = {{converter, {1.5, 0, 5.1, 2.5}}}});
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->Input[0]->text(), "1.500 V");
+  EXPECT_EQ(panel->Input[2]->text(), "5.100 V");
+  EXPECT_TRUE(panel->Status->text().isEmpty()) << panel->Status->text().toStdString();
+
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(row(rowOf(converter))[7], "A 1.500 V, B 0.000 V, C 5.100 V, D 2.500 V");
+  auto* view = qobject_cast<QChartView*>(window->Chart->chartView());
+  ASSERT_TRUE(view);
+  QStringList lines;
+  for (QAbstractSeries* series : view->chart()->series())
+    for (QAbstractAxis* axis : series->attachedAxes())
+      if (axis->orientation() == Qt::Vertical) lines << series->name() + ' ' + axis->titleText();
+  const QString name = QString::fromStdString(RomCodeText(converter));
+  EXPECT_EQ(lines, (QStringList{name + " volt.A V", name + " volt.B V", name + " volt.C V", name + " volt.D V"}));
+
+  panel->ReadButton->setFocus();
+  key(Qt::Key_F1);
+  EXPECT_EQ(application.HelpViewer().currentContext(), AdConverterPanel::kHelpContext);
+  EXPECT_TRUE(messages->shown.empty());
 }
 
 TEST_F(FamilyPanelTest, CountersAndTheBatteryMonitorShowTheirValuesAndReadings) {

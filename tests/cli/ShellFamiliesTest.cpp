@@ -199,6 +199,17 @@ TEST_F(ShellFamilies, CountersAndTheBatteryMonitorAreRead) {
   EXPECT_EQ(values.out, "21.5\n5\n2.35\n49.6\n");
 }
 
+// 16 bits on 5.12 V: 2.5 V is 32000 steps of 5.12 / 65536 V, exactly.
+TEST_F(ShellFamilies, TheAdConvertersInputsAreRead) {
+  const RomCode converter = code("205A31C7000000");
+  startBus({converter}, {}, BusProfile{.adInputs = {{converter, {2.5, 0, 5.12, 1.28}}}});
+  const Ended values = runToEnd({"--get", "20.5A31C7000000", "volt.A", "volt.B", "volt.C", "volt.D"});
+  EXPECT_EQ(values.exitCode, 0) << values.err;
+  EXPECT_EQ(values.out, "2.5\n0\n5.1199\n1.28\n");
+  const Ended read = runToEnd({"--search", "--read"});
+  EXPECT_NE(read.out.find("\tA 2.500 V, B 0.000 V, C 5.120 V, D 1.280 V\n"), std::string::npos) << read.out;
+}
+
 }  // namespace
 
 namespace {

@@ -35,7 +35,7 @@ TEST_F(ShippedHelpFile, HasTheTopicsTheProgramAsksFor) {
   const std::pair<int, const char*> topics[] = {
       {1000, "Exit"}, {1200, "RS232"}, {1240, "Setup"}, {1400, "Devices"},
       {1410, "names"}, {1420, "switch"}, {1430, "memory"}, {1440, "counter"},
-      {1450, "battery monitor"}, {9999, "About"}};
+      {1450, "battery monitor"}, {1460, "A/D converter"}, {9999, "About"}};
   for (const auto& [context, titleWord] : topics) {
     const HelpTopic* topic = file().find(context);
     ASSERT_NE(topic, nullptr) << context;

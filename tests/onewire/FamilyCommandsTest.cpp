@@ -15,6 +15,7 @@
 #include "Ds2423Counter.h"
 #include "DeviceProperties.h"
 #include "Ds2438Monitor.h"
+#include "Ds2450Converter.h"
 #include "OneWireCodec.h"
 #include "OneWireCrc16.h"
 #include "OneWireCrc8.h"
@@ -195,6 +196,7 @@ TEST(BrokenAnswers, AreErrorsNeverValues) {
   const Bytes counter{0xA5, 0xDF, 0x01, 0xFF, 0xD2, 0x04, 0x00, 0x00, 0, 0, 0, 0};
   const MemoryLayout& ds2431 = *FindMemoryLayout(0x2D);
   const MemoryLayout& ds2502 = *FindMemoryLayout(0x09);
+  const Bytes converterPage{0xAA, 0x08, 0x00, 0x08, 0x8C, 0x08, 0x8C, 0x08, 0x8C, 0x08, 0x8C};
   const std::vector<BadAnswer> cases{
       {"bad complement", {0x5B}, [](DeviceLink& l) { Ds2413Switch(l).read(); }},
       {"no AA after a write", {0xFF, 0x78}, [](DeviceLink& l) { Ds2413Switch(l).write(1); }},
@@ -208,6 +210,10 @@ TEST(BrokenAnswers, AreErrorsNeverValues) {
        [&](DeviceLink& l) { DeviceMemory(l, ds2502).read(); }},
       {"bad CRC16 of a scratchpad write", {0x00, 0x00},
        [&](DeviceLink& l) { DeviceMemory(l, ds2431).write(0, Bytes(8, 0x11)); }},
+      {"bad CRC16 of an A/D page", withInvertedCrc16(converterPage, 3, true),
+       [](DeviceLink& l) { Ds2450Converter(l).readPage(1); }},
+      {"bad CRC16 of an A/D write", withInvertedCrc16({0x55, 0x09, 0x00, 0x01}, 4, true),
+       [](DeviceLink& l) { Ds2450Converter(l).writeByte(0x09, 0x01); }},
   };
   for (const BadAnswer& c : cases) {
     Bytes answer = c.answer;
@@ -221,6 +227,39 @@ TEST(BrokenAnswers, AreErrorsNeverValues) {
   ScriptedAnswers line(withInvertedCrc16(counter, 3, false));
   LinkOn on(line, rom);
   EXPECT_EQ(Ds2423Counter(on.link).readPage(14), 1234u);
+  // So is the A/D converter's page, and a write whose CRC16 is sound but whose read-back
+  // differs is not taken.
+  ScriptedAnswers page(withInvertedCrc16(converterPage, 3, false));
+  LinkOn converter(page, code("20 01 02 03 04 05 06"));
+  EXPECT_EQ(Ds2450Converter(converter.link).readPage(1), Bytes(converterPage.begin() + 3, converterPage.end()));
+  Bytes written = withInvertedCrc16({0x55, 0x09, 0x00, 0x01}, 4, false);
+  written.push_back(0x00);
+  ScriptedAnswers kept(written);
+  LinkOn dropped(kept, code("20 01 02 03 04 05 06"));
+  EXPECT_THROW(Ds2450Converter(dropped.link).writeByte(0x09, 0x01), WriteNotTakenError);
+}
+
+// The DS2450 at power-on converts 8 bits on the 2.56 V range: the first reading sets
+// every channel to 16 bits on 5.12 V (eight one-byte writes), and reads each input to
+// within a step; the next reading writes nothing.
+TEST(Ds2450Converter, SetsItsChannelsOnceAndReadsTheFourInputs) {
+  const RomCode rom = code("20 01 02 03 04 05 06");
+  BusProfile profile;
+  profile.adInputs[rom] = {1.5, 0.0, 5.1, 2.5};
+  OneDevice bus(rom, profile);
+  const auto writes = [&] {
+    return std::count_if(bus.exchange.exchanges.begin(), bus.exchange.exchanges.end(), [&](const auto& step) {
+      return step.bytes.starts_with(MatchRomSlots(rom) + SlotBytes(0x55));
+    });
+  };
+  for (const long expectedWrites : {8L, 8L}) {
+    const AdConverterReading reading = Ds2450Converter(bus.link).read();
+    for (size_t channel = 0; channel < 4; ++channel)
+      EXPECT_NEAR(reading.volts[channel], profile.adInputs[rom][channel], 5.12 / 65536) << channel;
+    EXPECT_EQ(writes(), expectedWrites);
+  }
+  EXPECT_EQ(bus.idled, 2 * std::chrono::microseconds(4 * 16 * 80 + 160));
+  EXPECT_EQ(AdConverterReadingText({{1.5, 0, 5.1, 2.5}}), "A 1.500 V, B 0.000 V, C 5.100 V, D 2.500 V");
 }
 
 struct MemoryCase {

@@ -179,6 +179,10 @@ TEST(SimCommandLine, RejectsBadThermometerAndTimingSettings) {
       {{"--eprom-mode", "2D01020304050600=4"}, "--eprom-mode: page 4 is past the memory's 4 pages"},
       {{"--one-channel", "3A01020304050600"}, "--one-channel: 3A 01 02 03 04 05 06 00 is no DS2406"},
       {{"--one-channel", "1201020304050600", "--no-device"}, "which is not on the bus"},
+      {{"--ad", "2001020304050600=1,2,3"}, "--ad needs ROMCODE=A,B,C,D, each 0 to 5.12 V"},
+      {{"--ad", "2001020304050600=1,2,3,5.2"}, "--ad needs ROMCODE=A,B,C,D"},
+      {{"--ad", "2001020304050600=1,2,3,4,5"}, "--ad needs ROMCODE=A,B,C,D"},
+      {{"--ad", "2601020304050600=1,2,3,4"}, "--ad: 26 01 02 03 04 05 06 00 is no DS2450"},
   };
   for (const auto& c : cases) {
     const auto parsed = parseSimulatorArguments(c.args);
@@ -192,6 +196,7 @@ TEST(SimCommandLine, ReadsTheOtherFamiliesSettings) {
       {"3A01020304050600", "2D01020304050600", "1D01020304050600", "2601020304050600", "--inputs",
        "3A01020304050600=FD", "--memory", "2D01020304050600=48 69", "--protect", "2D01020304050600=3",
        "--eprom-mode", "2D01020304050600=1", "1201020304050600", "--one-channel", "1201020304050600",
+       "--ad", "2001020304050600=1.5,0,5.12,2.5", "2001020304050600",
        "--counter", "1D01020304050600=1234,5", "--voltage", "2601020304050600=5.02,2.37", "--temperature",
        "2601020304050600=21.5", "--drop-writes", "2D01020304050600"});
   ASSERT_TRUE(parsed.options) << parsed.error;
@@ -202,6 +207,7 @@ TEST(SimCommandLine, ReadsTheOtherFamiliesSettings) {
   EXPECT_EQ(device.family.protectedPages, std::set<int>{3});
   EXPECT_EQ(device.family.epromPages, std::set<int>{1});
   EXPECT_TRUE(profile.of(*parseRomCode("1201020304050600")).family.oneChannel);
+  EXPECT_EQ(profile.of(*parseRomCode("2001020304050600")).family.ad, (std::array<double, 4>{1.5, 0, 5.12, 2.5}));
   EXPECT_FALSE(profile.of(*parseRomCode("3A01020304050600")).family.oneChannel);
   EXPECT_TRUE(device.family.dropWrites);
   EXPECT_EQ(profile.of(*parseRomCode("3A01020304050600")).family.inputs, 0xFD);

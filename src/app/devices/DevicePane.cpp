@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "AdConverterPanel.h"
 #include "BatteryMonitorPanel.h"
 #include "CounterPanel.h"
 #include "FamilyTable.h"
@@ -43,6 +44,7 @@ DevicePane::PanelKind DevicePane::kindOf(uint8_t family) {
   if (FindMemoryLayout(family)) return PanelKind::Memory;
   if (family == 0x1D) return PanelKind::Counter;
   if (family == 0x26) return PanelKind::BatteryMonitor;
+  if (family == 0x20) return PanelKind::AdConverter;
   return PanelKind::None;
 }
 
@@ -57,6 +59,7 @@ DevicePanel* DevicePane::panel(PanelKind kind) {
     case PanelKind::Memory: made = new MemoryPanel(runner_); break;
     case PanelKind::Counter: made = new CounterPanel(runner_); break;
     case PanelKind::BatteryMonitor: made = new BatteryMonitorPanel(runner_); break;
+    case PanelKind::AdConverter: made = new AdConverterPanel(runner_); break;
     case PanelKind::None: return nullptr;
   }
   panels_->addWidget(made);

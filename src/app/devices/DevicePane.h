@@ -23,7 +23,7 @@ class DevicePane : public QWidget {
   QLabel* Details; // code and family
 
  private:
-  enum class PanelKind { None, Thermometer, Switch, Memory, Counter, BatteryMonitor };
+  enum class PanelKind { None, Thermometer, Switch, Memory, Counter, BatteryMonitor, AdConverter };
   static PanelKind kindOf(uint8_t family);
   DevicePanel* panel(PanelKind kind);
 

@@ -4,6 +4,7 @@
 #include "DeviceLink.h"
 #include "Ds2423Counter.h"
 #include "Ds2438Monitor.h"
+#include "Ds2450Converter.h"
 #include "FamilyProperties.h"
 #include "FamilyValueText.h"
 #include "SwitchProperties.h"
@@ -55,10 +56,25 @@ FamilyReading monitorReading(DeviceLink& link) {
   return result;
 }
 
+FamilyReading converterReading(DeviceLink& link) {
+  Ds2450Converter converter(link);
+  AdConverterReading reading;
+  try {
+    reading = converter.read();
+  } catch (const DeviceAnswerError&) {
+    reading = converter.read();
+  }
+  FamilyReading result{AdConverterReadingText(reading), {}, {}};
+  for (size_t channel = 0; channel < reading.volts.size(); ++channel)
+    result.values.push_back({std::string("volt.") + static_cast<char>('A' + channel), DecimalText(reading.volts[channel], 4), {}});
+  return result;
+}
+
 FamilyReading readOne(DeviceLink& link) {
   try {
     if (IsSwitchFamily(link.code()[0])) return switchReading(link);
     if (link.code()[0] == 0x1D) return counterReading(link);
+    if (link.code()[0] == 0x20) return converterReading(link);
     return monitorReading(link);
   } catch (const DeviceAnswerError& broken) {
     return {{}, {}, broken.what()};
@@ -69,7 +85,9 @@ FamilyReading readOne(DeviceLink& link) {
 
 }  // namespace
 
-bool HasFamilyReading(uint8_t family) { return IsSwitchFamily(family) || family == 0x1D || family == 0x26; }
+bool HasFamilyReading(uint8_t family) {
+  return IsSwitchFamily(family) || family == 0x1D || family == 0x20 || family == 0x26;
+}
 
 FamilyReadings ReadFamilyValues(BusMaster& master, const AddressedDevice::IdleWait& idleWait,
                                 const AddressedDevice::StopRequest& stopRequested,

@@ -6,6 +6,7 @@
 #include "DeviceMemory.h"
 #include "Ds2423Counter.h"
 #include "Ds2438Monitor.h"
+#include "Ds2450Converter.h"
 #include "FamilyValueText.h"
 #include "HexText.h"
 
@@ -64,6 +65,13 @@ std::vector<PropertyValue> GetMonitorProperties(DeviceLink& link, const std::vec
     const auto error = readTwice([&] { counters = Ds2423Counter(link).read(); }, message);
     return valuesOrError(
         names, [&](const std::string& name) { return std::to_string(name == "counter.A" ? counters.a : counters.b); },
+        error);
+  }
+  if (family == 0x20) {
+    AdConverterReading converted;
+    const auto error = readTwice([&] { converted = Ds2450Converter(link).read(); }, message);
+    return valuesOrError(
+        names, [&](const std::string& name) { return DecimalText(converted.volts[static_cast<size_t>(name.back() - 'A')], 4); },
         error);
   }
   BatteryMonitorReading reading;

@@ -7,6 +7,7 @@
 #include "Ds2423Model.h"
 #include "Ds2430Model.h"
 #include "Ds2438Model.h"
+#include "Ds2450Model.h"
 #include "ScratchpadMemoryModel.h"
 
 std::unique_ptr<FunctionDevice> MakeFamilyModel(uint8_t family, const FamilySettings& settings) {
@@ -17,6 +18,7 @@ std::unique_ptr<FunctionDevice> MakeFamilyModel(uint8_t family, const FamilySett
     case 0x12: return std::make_unique<Ds2406Model>(settings);
     case 0x1D: return std::make_unique<Ds2423Model>(settings);
     case 0x26: return std::make_unique<Ds2438Model>(settings);
+    case 0x20: return std::make_unique<Ds2450Model>(settings);
     case 0x14: return std::make_unique<Ds2430Model>(settings);
     default: break;
   }

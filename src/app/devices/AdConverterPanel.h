@@ -1,0 +1,31 @@
+#pragma once
+// The device pane's panel for the DS2450 quad A/D converter: the voltage at each of its
+// inputs A to D, read at 16 bits on the 5.12 V range on selection and with "Read again".
+
+#include <array>
+
+#include "DevicePanel.h"
+#include "Ds2450Converter.h"
+
+class QLabel;
+class QPushButton;
+
+class AdConverterPanel : public DevicePanel {
+ public:
+  static constexpr int kHelpContext = 1460;
+
+  explicit AdConverterPanel(BusRunner runner, QWidget* parent = nullptr);
+
+  void showDevice(const PaneDevice& device) override;
+  int helpContext() const override { return kHelpContext; }
+
+  std::array<QLabel*, 4> Input;  // A to D
+  QPushButton* ReadButton;
+  QLabel* Status;
+
+  void ReadClick();
+
+ private:
+  RomCode code_{};
+  bool shown_ = false;
+};
