@@ -53,6 +53,18 @@ const QString kCelsius = QStringLiteral("°C");
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
+// A family's measured values have a line each: a temperature beside the thermometers',
+// volts against an axis of their own. A battery monitor's humidity is left out: it means
+// something only with an HIH-4000 on VAD, which the bus cannot tell.
+std::optional<ReadingChartBox::LineId> chartLineOf(const RomCode& code, const PropertyValue& value) {
+  const FamilyProperty* property = FindFamilyProperty(code[0], value.name);
+  if (!value.ok() || !property || property->type != PropertyType::Number) return std::nullopt;
+  const QString unit = QString::fromUtf8(property->unit);
+  if (unit != kCelsius && unit != QLatin1String("V")) return std::nullopt;
+  const QString name = value.name == "temperature" ? QString() : QString::fromStdString(value.name);
+  return ReadingChartBox::LineId{text(RomCodeText(code)), name, unit};
+}
+
 // "Outside its alarm limits: 70 to 75 °C".
 QString alarmText(const DeviceReading& reading) {
   const QString limits = reading.config ? QStringLiteral(": %1 to %2 °C")
@@ -458,19 +470,6 @@ void DevicesWindow::logReadings(const BusReading& reading) {
     Log->appendPlainText(text(DeviceLogLine(event, nameOf(device.code))));
     events_.push_back(event);
   }
-}
-
-// A family's measured values have a line each: a battery monitor's temperature beside
-// the thermometers', its volts on their own axis. Its humidity is left out: it means
-// something only with an HIH-4000 on VAD, which the bus cannot tell.
-std::optional<ReadingChartBox::LineId> DevicesWindow::chartLineOf(const RomCode& code,
-                                                                  const PropertyValue& value) const {
-  const FamilyProperty* property = FindFamilyProperty(code[0], value.name);
-  if (!value.ok() || !property || property->type != PropertyType::Number) return std::nullopt;
-  const QString unit = QString::fromUtf8(property->unit);
-  if (unit != kCelsius && unit != QLatin1String("V")) return std::nullopt;
-  const QString name = value.name == "temperature" ? QString() : QString::fromStdString(value.name);
-  return ReadingChartBox::LineId{text(RomCodeText(code)), name, unit};
 }
 
 // The list shows only the devices that answered, until the next search; the

@@ -25,7 +25,6 @@
 #include "DeviceSearchRunner.h"
 #include "DeviceReading.h"
 #include "DeviceWatcher.h"
-#include "ReadingChartBox.h"
 
 class DevicePane;
 class QAction;
@@ -36,6 +35,7 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ReadingChartBox;
 class TApplication;
 class TComPort;
 class WireAccess;
@@ -114,7 +114,6 @@ class DevicesWindow : public QWidget {
   void startNextWork();
   void workFinished(const DeviceSearchRun& run);
   void logReadings(const BusReading& reading);
-  std::optional<ReadingChartBox::LineId> chartLineOf(const RomCode& code, const PropertyValue& value) const;
   void showButtonsIdle();
   void stopWatch();
   void endBusOperation();
