@@ -1077,6 +1077,8 @@ TEST_F(FamilyPanelTest, TheAdConverterShowsItsFourInputs) {
       if (axis->orientation() == Qt::Vertical) lines << series->name() + ' ' + axis->titleText();
   const QString name = QString::fromStdString(RomCodeText(converter));
   EXPECT_EQ(lines, (QStringList{name + " volt.A V", name + " volt.B V", name + " volt.C V", name + " volt.D V"}));
+  for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
+    EXPECT_EQ(axis->isVisible(), axis->titleText() == "V") << "an axis without points is hidden";
 
   panel->ReadButton->setFocus();
   key(Qt::Key_F1);

@@ -122,6 +122,8 @@ void QtReadingChart::fitAxes() {
                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
   for (const auto& [unit, axis] : valueAxes_) {
     const auto range = ranges.find(unit);
+    // An axis without points is hidden, but for an empty chart's °C.
+    axis->setVisible(range != ranges.end() || (unit == kCelsius && ranges.empty()));
     if (range == ranges.end()) {
       axis->setRange(0, unit == kCelsius ? 30 : 5);
       continue;
