@@ -174,12 +174,15 @@ std::optional<std::string> parseFamilyOption(const std::string& arg, const std::
     return std::string();
   }
   if (arg == "--ad") {
-    std::vector<std::optional<double>> volts;
-    for (std::string_view rest = assignment ? std::string_view(assignment->second) : std::string_view(); assignment;) {
-      const size_t comma = rest.find(',');
-      volts.push_back(parseNumber(rest.substr(0, comma), 0, 5.12));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
+    std::vector<std::optional<double>> volts;  // one a comma-separated field
+    if (assignment) {
+      std::string_view rest = assignment->second;
+      while (true) {
+        const size_t comma = rest.find(',');
+        volts.push_back(parseNumber(rest.substr(0, comma), 0, 5.12));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
     }
     const bool valid = volts.size() == 4 && std::all_of(volts.begin(), volts.end(), [](const auto& v) { return v.has_value(); });
     if (!valid) return "--ad needs ROMCODE=A,B,C,D, each 0 to 5.12 V, e.g. 20A1B2C3D4E5F6=1.5,0,5.1,2.5";
