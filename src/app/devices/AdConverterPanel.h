@@ -4,28 +4,19 @@
 
 #include <array>
 
-#include "DevicePanel.h"
-#include "Ds2450Converter.h"
+#include "ReadOnlyPanel.h"
 
-class QLabel;
-class QPushButton;
-
-class AdConverterPanel : public DevicePanel {
+class AdConverterPanel : public ReadOnlyPanel {
  public:
   static constexpr int kHelpContext = 1460;
 
   explicit AdConverterPanel(BusRunner runner, QWidget* parent = nullptr);
 
-  void showDevice(const PaneDevice& device) override;
   int helpContext() const override { return kHelpContext; }
 
   std::array<QLabel*, 4> Input;  // A to D
-  QPushButton* ReadButton;
-  QLabel* Status;
 
-  void ReadClick();
-
- private:
-  RomCode code_{};
-  bool shown_ = false;
+ protected:
+  void clearValues() override;
+  std::function<void()> read(DeviceLink& link) override;
 };

@@ -3,33 +3,26 @@
 // voltage VDD, the voltage at its input VAD, and the humidity those give for an HIH-4000
 // sensor wired to VAD; read on selection and with "Read again".
 
-#include "DevicePanel.h"
 #include "Ds2438Monitor.h"
+#include "ReadOnlyPanel.h"
 
-class QLabel;
-class QPushButton;
-
-class BatteryMonitorPanel : public DevicePanel {
+class BatteryMonitorPanel : public ReadOnlyPanel {
  public:
   static constexpr int kHelpContext = 1450;
 
   explicit BatteryMonitorPanel(BusRunner runner, QWidget* parent = nullptr);
 
-  void showDevice(const PaneDevice& device) override;
   int helpContext() const override { return kHelpContext; }
 
   QLabel* Temperature;
   QLabel* Vdd;
   QLabel* Vad;
   QLabel* Humidity;
-  QPushButton* ReadButton;
-  QLabel* Status;
 
-  void ReadClick();
+ protected:
+  void clearValues() override;
+  std::function<void()> read(DeviceLink& link) override;
 
  private:
   void showReading(const BatteryMonitorReading& reading);
-
-  RomCode code_{};
-  bool shown_ = false;
 };

@@ -1,0 +1,58 @@
+#include "ReadOnlyPanel.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DeviceErrors.h"
+#include "PanelWork.h"
+
+ReadOnlyPanel::ReadOnlyPanel(BusRunner runner, const QString& reading, QWidget* parent)
+    : DevicePanel(std::move(runner), parent),
+      ReadButton(new QPushButton(QStringLiteral("&Read again"))),
+      Status(new QLabel),
+      form_(new QFormLayout),
+      reading_(reading) {
+  Status->setWordWrap(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(form_);
+  layout->addWidget(ReadButton, 0, Qt::AlignLeft);
+  layout->addWidget(Status);
+  connect(ReadButton, &QPushButton::clicked, this, [this] { ReadClick(); });
+}
+
+void ReadOnlyPanel::showDevice(const PaneDevice& device) {
+  if (shown_ && device.code == code_) return;
+  shown_ = true;
+  code_ = device.code;
+  clearValues();
+  ReadClick();
+}
+
+void ReadOnlyPanel::ReadClick() {
+  const RomCode code = code_;
+  ReadButton->setEnabled(false);
+  Status->setText(reading_);
+  runOnBus(
+      [this, code](WorkerBus& bus) {
+        const auto result = OnPanelDevice(bus, code, [this](DeviceLink& link) {
+          try {
+            return read(link);
+          } catch (const DeviceAnswerError&) {
+            return read(link);  // once more: noise on the line
+          }
+        });
+        return [this, code, result] {
+          if (code != code_) return;  // another device was selected meanwhile
+          ReadButton->setEnabled(true);
+          if (result.value) (*result.value)();
+          Status->setText(result.error);
+        };
+      },
+      [this](const QString& problem) {
+        ReadButton->setEnabled(true);
+        Status->setText(problem);
+      });
+}
