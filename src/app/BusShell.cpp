@@ -327,11 +327,7 @@ int BusShell::dump(const std::string& portName, const StopRequest& stopRequested
   if (!code) return kMisuse;
   Bytes memory;
   const int status = onMemory(portName, stopRequested, *code, [&](DeviceMemory& deviceMemory) {
-    try {
-      memory = deviceMemory.read();
-    } catch (const DeviceAnswerError&) {
-      memory = deviceMemory.read();  // once more: noise on the line
-    }
+    memory = ReadTwice([&] { return deviceMemory.read(); });
   });
   if (status != kDone) return status;
   out_.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));

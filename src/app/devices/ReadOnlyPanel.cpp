@@ -37,13 +37,8 @@ void ReadOnlyPanel::ReadClick() {
   Status->setText(reading_);
   runOnBus(
       [this, code](WorkerBus& bus) {
-        const auto result = OnPanelDevice(bus, code, [this](DeviceLink& link) {
-          try {
-            return read(link);
-          } catch (const DeviceAnswerError&) {
-            return read(link);  // once more: noise on the line
-          }
-        });
+        const auto result =
+            OnPanelDevice(bus, code, [this](DeviceLink& link) { return ReadTwice([&] { return read(link); }); });
         return [this, code, result] {
           if (code != code_) return;  // another device was selected meanwhile
           ReadButton->setEnabled(true);

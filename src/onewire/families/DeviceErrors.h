@@ -25,3 +25,14 @@ class WriteNotTakenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+
+// `read()`, once more when its answer broke the protocol: noise on the line. A second
+// broken answer counts.
+template <typename Read>
+auto ReadTwice(Read read) {
+  try {
+    return read();
+  } catch (const DeviceAnswerError&) {
+    return read();
+  }
+}

@@ -2,11 +2,8 @@
 
 #include "DeviceErrors.h"
 #include "DeviceLink.h"
-#include "Ds2423Counter.h"
-#include "Ds2438Monitor.h"
-#include "Ds2450Converter.h"
 #include "FamilyProperties.h"
-#include "FamilyValueText.h"
+#include "MonitorProperties.h"
 #include "SwitchProperties.h"
 
 namespace {
@@ -23,51 +20,18 @@ FamilyReading switchReading(DeviceLink& link) {
 }
 
 FamilyReading counterReading(DeviceLink& link) {
-  Ds2423Counter counter(link);
-  CounterReading counts;
-  try {
-    counts = counter.read();
-  } catch (const DeviceAnswerError&) {
-    counts = counter.read();
-  }
-  return {CounterReadingText(counts),
-          {{"counter.A", std::to_string(counts.a), {}}, {"counter.B", std::to_string(counts.b), {}}},
-          {}};
+  const CounterReading counts = ReadTwice([&] { return Ds2423Counter(link).read(); });
+  return {CounterReadingText(counts), CounterValues(counts, propertyNames(link.code()[0])), {}};
 }
 
 FamilyReading monitorReading(DeviceLink& link) {
-  Ds2438Monitor monitor(link);
-  BatteryMonitorReading reading;
-  try {
-    reading = monitor.read();
-  } catch (const DeviceAnswerError&) {
-    reading = monitor.read();
-  }
-  FamilyReading result{BatteryMonitorReadingText(reading),
-                       {{"temperature", DecimalText(reading.celsius, 5), {}},
-                        {"VDD", DecimalText(reading.vdd, 2), {}},
-                        {"VAD", DecimalText(reading.vad, 2), {}}},
-                       {}};
-  try {
-    result.values.push_back({"humidity", DecimalText(Hih4000Humidity(reading), 1), {}});
-  } catch (const DeviceAnswerError& noSupply) {
-    result.values.push_back({"humidity", {}, noSupply.what()});
-  }
-  return result;
+  const BatteryMonitorReading reading = ReadTwice([&] { return Ds2438Monitor(link).read(); });
+  return {BatteryMonitorReadingText(reading), BatteryMonitorValues(reading, propertyNames(link.code()[0])), {}};
 }
 
 FamilyReading converterReading(DeviceLink& link) {
-  Ds2450Converter converter(link);
-  AdConverterReading reading;
-  try {
-    reading = converter.read();
-  } catch (const DeviceAnswerError&) {
-    reading = converter.read();
-  }
-  FamilyReading result{AdConverterReadingText(reading), {}, {}};
-  for (size_t channel = 0; channel < reading.volts.size(); ++channel)
-    result.values.push_back({std::string("volt.") + static_cast<char>('A' + channel), DecimalText(reading.volts[channel], 4), {}});
-  return result;
+  const AdConverterReading reading = ReadTwice([&] { return Ds2450Converter(link).read(); });
+  return {AdConverterReadingText(reading), AdConverterValues(reading, propertyNames(link.code()[0])), {}};
 }
 
 FamilyReading readOne(DeviceLink& link) {

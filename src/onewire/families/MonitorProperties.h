@@ -9,6 +9,15 @@
 
 #include "DeviceLink.h"
 #include "DeviceProperties.h"
+#include "Ds2423Counter.h"
+#include "Ds2438Monitor.h"
+#include "Ds2450Converter.h"
+
+// A reading's values for the named properties (of its family), as --get prints them.
+std::vector<PropertyValue> CounterValues(const CounterReading& counts, const std::vector<std::string>& names);
+std::vector<PropertyValue> BatteryMonitorValues(const BatteryMonitorReading& reading,
+                                                const std::vector<std::string>& names);
+std::vector<PropertyValue> AdConverterValues(const AdConverterReading& reading, const std::vector<std::string>& names);
 
 // Reads what the names need once (an answer that breaks the protocol once more before it
 // counts); a value that could not be read has its error. Throws DeviceStepFailed when

@@ -42,11 +42,7 @@ SwitchState ReadSwitch(DeviceLink& link) {
       default: return Ds2413Switch(link).read();
     }
   };
-  try {
-    return once();
-  } catch (const DeviceAnswerError&) {
-    return once();
-  }
+  return ReadTwice(once);
 }
 
 SwitchState WriteSwitch(DeviceLink& link, uint8_t onMask) {
