@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DeviceErrors.h"
 #include "DeviceMemory.h"
 #include "PanelWork.h"
 #include "WholeFileSave.h"
@@ -92,7 +93,7 @@ void MemoryPanel::ReadClick() {
       [this, code, &layout](WorkerBus& bus) {
         const PanelResult<Contents> result = OnPanelDevice(bus, code, [&](DeviceLink& link) {
           DeviceMemory memory(link, layout);
-          return Contents{memory.read(), memory.protection()};
+          return Contents{ReadTwice([&] { return memory.read(); }), memory.protection()};
         });
         return [this, code, result] {
           if (code != code_) return;
