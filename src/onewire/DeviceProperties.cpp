@@ -1,12 +1,11 @@
 #include "DeviceProperties.h"
 
-#include <charconv>
-
 #include "DeviceErrors.h"
 #include "FamilyProperties.h"
 #include "MonitorProperties.h"
 #include "SwitchProperties.h"
 #include "HexText.h"
+#include "SettingNumber.h"
 #include "ThermometerConfigurator.h"
 #include "ThermometerProperties.h"
 #include "Thermometers.h"
@@ -25,21 +24,9 @@ std::string writableNames(uint8_t family) {
   return names;
 }
 
-// A whole number with an optional sign and nothing else; 0x before hex digits (a mask).
-std::optional<int> wholeNumber(const std::string& text) {
-  if (text.starts_with("+-")) return std::nullopt;
-  int value = 0;
-  const bool hex = text.starts_with("0x") || text.starts_with("0X");
-  const char* begin = text.data() + (hex ? 2 : text.starts_with('+') ? 1 : 0);
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(begin, end, value, hex ? 16 : 10);
-  if (begin == end || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 std::optional<int> valueOf(const std::vector<PropertySetting>& settings, const std::string& name) {
   for (const PropertySetting& setting : settings)
-    if (setting.name == name) return wholeNumber(setting.value);
+    if (setting.name == name) return ParseSettingNumber(setting.value);
   return std::nullopt;
 }
 
@@ -76,7 +63,7 @@ std::string DeviceProperties::problemWriting(uint8_t family,
       return "'" + setting.name + "' cannot be set; family " + HexText(family) +
              (writable.empty() ? " has nothing to set" : " can set " + writable);
     }
-    const auto value = wholeNumber(setting.value);
+    const auto value = ParseSettingNumber(setting.value);
     if (!value || *value < property->minimum || *value > property->maximum)
       return setting.name + " is " + std::to_string(property->minimum) + " to " +
              std::to_string(property->maximum) + ", not '" + setting.value + "'";

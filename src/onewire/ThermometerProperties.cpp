@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "SettingNumber.h"
 #include "ThermometerDevice.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::vector<PropertyValue> GetThermometerProperties(AddressedDevice& device,
 
 ThermometerConfig WithSettings(ThermometerConfig config, const std::vector<PropertySetting>& settings) {
   for (const PropertySetting& setting : settings) {
-    const int value = std::stoi(setting.value);
+    const int value = ParseSettingNumber(setting.value).value();
     if (setting.name == "tempres") config.resolutionBits = value;
     if (setting.name == "templow") config.lowCelsius = value;
     if (setting.name == "temphigh") config.highCelsius = value;

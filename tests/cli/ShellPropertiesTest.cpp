@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"WidestLimitsInOneWrite", {"templow=-55", "temphigh=125", "tempres=10"}, 0, "",
                 "10\n-55\n125\n"},
         SetCase{"LimitsEqual", {"templow=+20", "temphigh=20"}, 0, "", "12\n20\n20\n"},
+        // What the check takes, the write converts: hex is not read as decimal 0.
+        SetCase{"HexValues", {"templow=0x0A", "temphigh=0X50", "tempres=0xB"}, 0, "", "11\n10\n80\n"},
+        SetCase{"SignAfterHex", {"templow=0x-5"}, 2, "Tessik: templow is -55 to 125, not '0x-5'\n",
+                "12\n70\n75\n"},
+        SetCase{"TwoSigns", {"templow=+-5"}, 2, "Tessik: templow is -55 to 125, not '+-5'\n",
+                "12\n70\n75\n"},
         SetCase{"LowAboveHigh", {"templow=31", "temphigh=30"}, 2,
                 "Tessik: the low alarm limit (31 °C) is above the high one (30 °C)\n",
                 "12\n70\n75\n"},

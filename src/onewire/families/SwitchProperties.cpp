@@ -4,6 +4,7 @@
 #include "Ds2406Switch.h"
 #include "Ds2408Switch.h"
 #include "Ds2413Switch.h"
+#include "SettingNumber.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ SwitchState SetSwitchProperties(DeviceLink& link, const std::vector<PropertySett
   uint8_t on = OnMask(state);
   bool resetActivity = false;
   for (const PropertySetting& setting : settings) {
-    const bool hex = setting.value.starts_with("0x") || setting.value.starts_with("0X");
-    const int value = std::stoi(setting.value, nullptr, hex ? 16 : 10);
+    const int value = ParseSettingNumber(setting.value).value();
     if (setting.name.starts_with("latch.")) {
       resetActivity = true;
     } else if (setting.name == "PIO.BYTE") {
