@@ -4,14 +4,22 @@
 
 namespace {
 
-constexpr int kHighByte = 2;
+// The settings the scratchpad holds; nullopt when it fails its CRC twice.
+std::optional<ThermometerConfig> scratchpadConfig(ThermometerDevice& thermometer, uint8_t family) {
+  try {
+    return ConfigFromScratchpad(family, thermometer.readScratchpad());
+  } catch (const DeviceStepFailed& failed) {
+    if (failed.outcome != DeviceOutcome::CrcWrong) throw;
+    return std::nullopt;
+  }
+}
 
-// The bytes Write Scratchpad sent, as the scratchpad holds them from TH on.
-bool holdsWritten(const Scratchpad& scratchpad, const std::vector<uint8_t>& written) {
-  return std::equal(written.begin(), written.end(), scratchpad.begin() + kHighByte);
+bool holds(ThermometerDevice& thermometer, uint8_t family, const ThermometerConfig& config) {
+  return scratchpadConfig(thermometer, family) == config;
 }
 
 }  // namespace
+
 
 ThermometerConfigurator::ThermometerConfigurator(BusMaster& master,
                                                  AddressedDevice::IdleWait idleWait,
@@ -40,26 +48,22 @@ ThermometerConfigResult ThermometerConfigurator::apply(const RomCode& code,
                                                    const ThermometerConfig& config) {
   if (!ThermometerConfigProblem(code[0], config).empty()) return {DeviceOutcome::Refused};
   return run(code, [&](ThermometerDevice& thermometer) {
-    const std::vector<uint8_t> bytes = WriteScratchpadBytes(code[0], config);
-    thermometer.writeScratchpad(bytes);
-    // A wrong CRC here is a read-back that differs too: nothing is copied either way.
-    Scratchpad readBack;
-    try {
-      readBack = thermometer.readScratchpad();
-    } catch (const DeviceStepFailed& failed) {
-      if (failed.outcome != DeviceOutcome::CrcWrong) throw;
-      return ThermometerConfigResult{DeviceOutcome::DidNotTake};
+    thermometer.writeScratchpad(WriteScratchpadBytes(code[0], config));
+    // Only the bits the family defines are compared: a DS1825 reads its address pins in
+    // the configuration byte's low bits. A wrong CRC is a read-back that differs too.
+    if (!holds(thermometer, code[0], config)) {
+      // The scratchpad may hold part of the write: the EEPROM's values put it back.
+      thermometer.recallEeprom();
+      return ThermometerConfigResult{DeviceOutcome::DidNotTake,
+                                     scratchpadConfig(thermometer, code[0]).value_or(ThermometerConfig{})};
     }
-    const ThermometerConfig taken = ConfigFromScratchpad(code[0], readBack);
-    if (!holdsWritten(readBack, bytes)) return ThermometerConfigResult{DeviceOutcome::DidNotTake, taken};
     thermometer.copyScratchpad();
     // A copy can be lost without a word, on parasite power with a weak pull-up: what the
     // EEPROM recalls is what it kept.
     thermometer.recallEeprom();
-    const Scratchpad kept = thermometer.readScratchpad();
-    const ThermometerConfig stored = ConfigFromScratchpad(code[0], kept);
-    if (!holdsWritten(kept, bytes)) return ThermometerConfigResult{DeviceOutcome::DidNotTake, stored};
-    return ThermometerConfigResult{DeviceOutcome::Done, stored};
+    const std::optional<ThermometerConfig> stored = scratchpadConfig(thermometer, code[0]);
+    return ThermometerConfigResult{stored == config ? DeviceOutcome::Done : DeviceOutcome::DidNotTake,
+                                   stored.value_or(ThermometerConfig{})};
   });
 }
 

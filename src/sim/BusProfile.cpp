@@ -22,6 +22,7 @@ DeviceProfile BusProfile::of(const RomCode& code) const {
     thermometer.conversionUs = ms->second * 1000;
   thermometer.parasite = parasite.contains(code);
   thermometer.dropsWrites = dropsWrites.contains(code);
+  if (const auto pins = addressPins.find(code); pins != addressPins.end()) thermometer.addressPins = pins->second;
   thermometer.weakPullup = weakPullup;
   FamilySettings& family = profile.family;
   if (const auto levels = inputs.find(code); levels != inputs.end()) family.inputs = levels->second;

@@ -33,6 +33,7 @@ struct BusProfile {
   std::map<RomCode, double> conversionMs;
   std::set<RomCode> parasite;
   std::set<RomCode> dropsWrites;
+  std::map<RomCode, uint8_t> addressPins;  // a DS1825's AD0-AD3
   bool weakPullup = false;
   // The switch, memory, counter and battery-monitor models (see FamilySettings).
   std::map<RomCode, uint8_t> inputs;

@@ -30,6 +30,8 @@ struct ThermometerSettings {
   bool parasite = false;  // powered from the idle line instead of its own supply
   bool weakPullup = false;  // the idle line cannot carry a parasite-powered conversion or EEPROM write
   bool dropsWrites = false;  // Write Scratchpad changes nothing: a faulty device
+  // A DS1825 (3B) reads its address pins AD0-AD3 in the configuration byte's bits 0-3.
+  uint8_t addressPins = 0x0F;
   // How long a conversion takes; empty: the datasheet's longest for the resolution.
   std::optional<double> conversionUs;
 

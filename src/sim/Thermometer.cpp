@@ -205,7 +205,8 @@ std::array<uint8_t, 9> Thermometer::scratchpad() const {
     bytes[5] = 0xFF;
     bytes[6] = countRemain_;
   } else {
-    bytes[4] = configuration_;
+    bytes[4] = family_ == 0x3B ? static_cast<uint8_t>((configuration_ & 0xF0) | (settings_.addressPins & 0x0F))
+                               : configuration_;
     bytes[5] = 0xFF;
     bytes[6] = 0x0C;
   }

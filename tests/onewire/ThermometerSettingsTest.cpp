@@ -19,6 +19,7 @@ RomCode code(const char* text) { return *parseRomCode(text); }
 
 const RomCode kThermometer = code("28 EE 94 F7 27 16 01");
 const RomCode kOldThermometer = code("10 A1 B2 C3 D4 E5 F6");
+const RomCode kDs1825 = code("3B 5A 04 1C 00 00 00");
 
 std::string matchRom(const RomCode& rom) {
   std::string slots = SlotBytes(0x55);
@@ -59,6 +60,7 @@ TEST(ThermometerSettings, WriteCompareCopyAndRecall) {
     RomCode device;
     ThermometerConfig config;
     bool parasite;
+    uint8_t addressPins = 0x0F;  // a DS1825's, in the configuration byte's bits 0-3
   };
   const Case cases[] = {
       {"9 bits", kThermometer, {9, 20, 30}, false},
@@ -68,9 +70,11 @@ TEST(ThermometerSettings, WriteCompareCopyAndRecall) {
       {"the widest limits", kThermometer, {12, -55, 125}, true},
       {"limits equal", kThermometer, {9, 0, 0}, false},
       {"family 10, limits only", kOldThermometer, {std::nullopt, -55, 125}, true},
+      {"a DS1825 with its pins at 0101", kDs1825, {10, 20, 30}, false, 0x05},
+      {"a DS1825 with its pins at 0000", kDs1825, {9, -10, 40}, true, 0x00},
   };
   for (const Case& c : cases) {
-    BusProfile profile;
+    BusProfile profile{.addressPins = {{c.device, c.addressPins}}};
     if (c.parasite) profile.parasite = {c.device};
     SettingsOnTheBus bus({c.device}, profile);
     ThermometerConfigurator configurator = bus.configurator();
@@ -133,6 +137,9 @@ TEST(ThermometerSettings, AReadBackThatDiffersIsNotCopied) {
   EXPECT_EQ(applied.outcome, DeviceOutcome::DidNotTake);
   EXPECT_EQ(applied.config, (ThermometerConfig{12, 70, 75}));
   EXPECT_EQ(bus.sent(kThermometer, 0x48), 0u);
+  EXPECT_EQ(bus.sent(kThermometer, 0xB8), 1u) << "the scratchpad is put back as the EEPROM holds it";
+  EXPECT_TRUE(bus.bus.exchanges.back().bytes.starts_with(matchRom(kThermometer) + SlotBytes(0xBE)))
+      << "the values recalled are read";
   EXPECT_TRUE(bus.waits.empty());
   EXPECT_EQ(configurator.recall(kThermometer).config, (ThermometerConfig{12, 70, 75}));
 }
