@@ -368,7 +368,7 @@ int BusShell::onMemory(const std::string& portName, const StopRequest& stopReque
     ComPortExchange exchange(port);
     BusMaster master(exchange);
     AddressedDevice addressed(master, code, idleWait(stopRequested), stopRequested);
-    DeviceLink link(addressed, master);
+    DeviceLink link(addressed);
     DeviceMemory memory(link, *layout);
     operation(memory);
   } catch (const EComPort& error) {

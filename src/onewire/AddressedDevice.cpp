@@ -1,6 +1,7 @@
 #include "AddressedDevice.h"
 
 #include "OneWireCodec.h"
+#include "VerificationPass.h"
 
 namespace {
 
@@ -44,31 +45,40 @@ AddressedDevice::AddressedDevice(BusMaster& master, const RomCode& code, IdleWai
       stopRequested_(std::move(stopRequested)) {}
 
 std::string AddressedDevice::send(uint8_t command, const std::string& slots) {
-  checkStop();
-  switch (master_.reset()) {
-    case ResetOutcome::Presence: break;
-    case ResetOutcome::NoPresence: throw DeviceStepFailed{DeviceOutcome::NotOnBus};
-    case ResetOutcome::LineHeldLow: throw DeviceStepFailed{DeviceOutcome::LineHeldLow};
-    case ResetOutcome::NoEcho: throw DeviceStepFailed{DeviceOutcome::NoEcho};
-  }
-  checkStop();
+  resetBus();
   const std::string sent = MatchRomSlots(code_) + SlotBytes(command);
-  try {
-    master_.exchangeSlots(sent + slots);
-  } catch (const NoEchoError&) {
-    throw DeviceStepFailed{DeviceOutcome::NoEcho};
-  }
+  exchange(sent + slots);
   return master_.lastEchoes().substr(sent.size());
 }
 
 std::string AddressedDevice::carryOn(const std::string& slots) {
+  exchange(slots);
+  return master_.lastEchoes();
+}
+
+void AddressedDevice::confirmOnBus() {
+  resetBus();
+  exchange(VerificationPassSlots(code_));
+  if (!VerificationPassConfirms(master_.lastEchoes(), code_)) throw DeviceStepFailed{DeviceOutcome::NotOnBus};
+}
+
+void AddressedDevice::resetBus() {
+  checkStop();
+  switch (master_.reset()) {
+    case ResetOutcome::Presence: return;
+    case ResetOutcome::NoPresence: throw DeviceStepFailed{DeviceOutcome::NotOnBus};
+    case ResetOutcome::LineHeldLow: throw DeviceStepFailed{DeviceOutcome::LineHeldLow};
+    case ResetOutcome::NoEcho: throw DeviceStepFailed{DeviceOutcome::NoEcho};
+  }
+}
+
+void AddressedDevice::exchange(const std::string& slots) {
   checkStop();
   try {
     master_.exchangeSlots(slots);
   } catch (const NoEchoError&) {
     throw DeviceStepFailed{DeviceOutcome::NoEcho};
   }
-  return master_.lastEchoes();
 }
 
 void AddressedDevice::idle(std::chrono::microseconds time) {

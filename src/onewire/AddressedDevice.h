@@ -46,11 +46,16 @@ class AddressedDevice {
   std::string send(uint8_t command, const std::string& slots = {});
   // More slots of the step sent last, without a reset; returns their echoes.
   std::string carryOn(const std::string& slots);
+  // A reset and one verification pass for the code: NotOnBus unless the device took
+  // every bit of it. Answers without a CRC are believed only after this.
+  void confirmOnBus();
 
   // The line left idle for `time`: a conversion or an EEPROM write going on.
   void idle(std::chrono::microseconds time);
 
  private:
+  void resetBus();
+  void exchange(const std::string& slots);
   void checkStop() const;
 
   BusMaster& master_;

@@ -78,7 +78,7 @@ std::string DeviceProperties::problemWriting(uint8_t family,
 
 PropertiesResult DeviceProperties::get(const RomCode& code, const std::vector<std::string>& names) {
   AddressedDevice device(master_, code, idleWait_, stopRequested_);
-  DeviceLink link(device, master_);
+  DeviceLink link(device);
   try {
     if (IsThermometerFamily(code[0])) return {DeviceOutcome::Done, GetThermometerProperties(device, names)};
     if (IsSwitchFamily(code[0])) {
@@ -113,7 +113,7 @@ PropertiesResult DeviceProperties::set(const RomCode& code,
 
 PropertiesResult DeviceProperties::setSwitch(const RomCode& code, const std::vector<PropertySetting>& settings) {
   AddressedDevice device(master_, code, idleWait_, stopRequested_);
-  DeviceLink link(device, master_);
+  DeviceLink link(device);
   try {
     return {DeviceOutcome::Done, SwitchProperties(SetSwitchProperties(link, settings), namesOf(settings))};
   } catch (const RequestRefusedError& refused) {

@@ -4,12 +4,9 @@
 
 #include "OneWireCodec.h"
 #include "RomCodeBits.h"
+#include "VerificationPass.h"
 
 namespace {
-
-constexpr uint8_t kSearchRom = 0xF0;
-constexpr size_t kCommandSlots = 8;
-constexpr size_t kSlotsPerBit = 3;  // two read slots and the direction
 
 bool sampled(char echo) { return static_cast<unsigned char>(echo) & kSampledBitMask; }
 
@@ -85,19 +82,16 @@ KnownBusSearch::Verdict KnownBusSearch::verify(const RomCode& expected,
   if (stopRequested()) return Verdict::Stopped;
   if (master_.reset() != ResetOutcome::Presence) return Verdict::Unexpected;
   if (stopRequested()) return Verdict::Stopped;
-  std::string slots = SlotBytes(kSearchRom);
-  for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber)
-    slots += ReadSlots(2) + WriteSlot(RomCodeBit(expected, bitNumber));
   try {
-    master_.exchangeSlots(slots);
+    master_.exchangeSlots(VerificationPassSlots(expected));
   } catch (const NoEchoError&) {
     return Verdict::Unexpected;
   }
-  const std::string echoes = master_.lastEchoes().substr(kCommandSlots);
+  const std::string echoes = master_.lastEchoes().substr(kVerificationCommandSlots);
 
   std::vector<RomCode> along = known;
   for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber) {
-    const char* pair = echoes.data() + kSlotsPerBit * (bitNumber - 1);
+    const char* pair = echoes.data() + kVerificationSlotsPerBit * (bitNumber - 1);
     const bool direction = RomCodeBit(expected, bitNumber);
     // A device with 0 pulls the bit's slot low, one with 1 the complement's.
     const bool ownBranchAnswered = !sampled(pair[direction ? 1 : 0]);

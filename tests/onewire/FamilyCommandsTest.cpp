@@ -21,7 +21,10 @@
 #include "OneWireCrc8.h"
 #include "RomCode.h"
 #include "SimulatedBusExchange.h"
+#include "FamilyProperties.h"
+#include "OneWireCrc8.h"
 #include "SwitchProperties.h"
+#include "ThermometerDevice.h"
 #include "ThermometerReader.h"
 
 namespace {
@@ -34,7 +37,7 @@ RomCode code(const char* text) { return *parseRomCode(text); }
 // the line's clock.
 struct OneDevice {
   explicit OneDevice(const RomCode& rom, BusProfile profile = {})
-      : exchange({rom}, profile), device(master, rom, idle()), link(device, master) {}
+      : exchange({rom}, profile), device(master, rom, idle()), link(device) {}
 
   AddressedDevice::IdleWait idle() {
     return [this](microseconds time) {
@@ -56,7 +59,7 @@ struct LinkOn {
   explicit LinkOn(ByteExchange& line, const RomCode& rom) : master(line), device(master, rom, [](microseconds) { return true; }) {}
   BusMaster master;
   AddressedDevice device;
-  DeviceLink link{device, master};
+  DeviceLink link{device};
 };
 
 // The AN27 example: CRC16 0x90F1, then the byte 0x75, gives 0x6390. AN937's: the CRC16 of
@@ -150,13 +153,16 @@ TEST(Switches, ADroppedWriteIsNotTaken) {
 }
 
 // A line where a device answers each reset and the read slots give the scripted bytes:
-// answers that no simulated device would give.
+// answers that no simulated device would give. A verification pass finds the device
+// whatever code it follows.
 class ScriptedAnswers : public ByteExchange {
  public:
   explicit ScriptedAnswers(std::vector<uint8_t> answer) : answer_(answer.begin(), answer.end()) {}
 
   std::string exchange(const std::string& bytes, LineSpeed speed, std::chrono::milliseconds) override {
     if (speed == LineSpeed::Reset) return "\xE0";
+    sent.push_back(bytes);
+    if (bytes.starts_with(SlotBytes(0xF0))) return followed(bytes);
     std::string echo = bytes;
     for (char& slot : echo) {
       if (slot != kReadSlot) continue;
@@ -170,7 +176,19 @@ class ScriptedAnswers : public ByteExchange {
     return echo;
   }
 
+  std::vector<std::string> sent;  // each exchange's slots
+
  private:
+  // Each bit's pair answers as a device taking the direction written after it.
+  static std::string followed(std::string echo) {
+    for (size_t pair = 8; pair + 2 < echo.size(); pair += 3) {
+      const bool direction = echo[pair + 2] != '\x00';
+      echo[pair] = direction ? kReadSlot : '\xF8';
+      echo[pair + 1] = direction ? '\xF8' : kReadSlot;
+    }
+    return echo;
+  }
+
   std::deque<uint8_t> answer_;
   int bit_ = 0;
 };
@@ -323,8 +341,9 @@ TEST(MemoryWrite, RefusesProtectedPagesAndThePastTheEnd) {
   const Bytes before = memory.read();
   const size_t exchanges = bus.exchange.exchanges.size();
   EXPECT_THROW(memory.write(30, Bytes(4, 0x00)), RequestRefusedError);
-  // Reset, and Match ROM with Read Memory of the protection bytes: no scratchpad write.
-  EXPECT_EQ(bus.exchange.exchanges.size(), exchanges + 2);
+  // The verification pass, then Read Memory of the protection bytes, each after its
+  // reset: no scratchpad write.
+  EXPECT_EQ(bus.exchange.exchanges.size(), exchanges + 4);
   EXPECT_EQ(memory.read(), before);
   EXPECT_NO_THROW(memory.write(64, Bytes(4, 0x00)));
 
@@ -356,8 +375,9 @@ TEST(MemoryWrite, AnEpromModePageOnlyClearsBits) {
     EXPECT_STREQ(refused.what(), "Page 1 is in EPROM mode, where bits can only be cleared, and the write would set "
                                  "some: nothing was written.");
   }
-  // Reset, Match ROM and Read Memory for the protection bytes, then for the bytes.
-  EXPECT_EQ(bus.exchange.exchanges.size(), exchanges + 4);
+  // The verification pass, Read Memory for the protection bytes, then for the bytes,
+  // each after its reset.
+  EXPECT_EQ(bus.exchange.exchanges.size(), exchanges + 6);
   EXPECT_EQ(memory.read()[30], 0xF0);
 }
 
@@ -526,6 +546,134 @@ TEST(DeviceLink, AnAbsentDeviceIsNoValue) {
     FAIL() << "a value from nobody";
   } catch (const DeviceStepFailed& failed) {
     EXPECT_EQ(failed.outcome, DeviceOutcome::NotOnBus);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Another device answers every reset: without the verification pass an absent device's
+// all-1 answers would read as FF bytes (memories) or fail a check (the others).
+TEST(AbsentDevices, AreNotOnTheBusWhateverTheirFamily) {
+  const RomCode present = code("28 EE 94 F7 27 16 01");
+  for (const char* text : {"2D 01 02 03 04 05 06", "23 01 02 03 04 05 06", "14 01 02 03 04 05 06",
+                           "08 01 02 03 04 05 06", "0B 01 02 03 04 05 06", "3A 01 02 03 04 05 06",
+                           "12 01 02 03 04 05 06", "29 01 02 03 04 05 06", "1D 01 02 03 04 05 06",
+                           "26 01 02 03 04 05 06", "20 01 02 03 04 05 06"}) {
+    const RomCode absent = code(text);
+    SimulatedBusExchange bus({present});
+    BusMaster master(bus);
+    DeviceProperties properties(master, [](microseconds) { return true; });
+    const std::string first = FamilyPropertiesOf(absent[0]).front().name;
+    EXPECT_EQ(properties.get(absent, {first}).outcome, DeviceOutcome::NotOnBus) << text << " " << first;
+  }
+  // A write never reaches the scratchpad of a memory that is not there.
+  SimulatedBusExchange bus({present});
+  LinkOn on(bus, code("2D 01 02 03 04 05 06"));
+  try {
+    DeviceMemory(on.link, *FindMemoryLayout(0x2D)).write(0, Bytes(8, 0x11));
+    ADD_FAILURE() << "a write to nobody";
+  } catch (const DeviceStepFailed& failed) {
+    EXPECT_EQ(failed.outcome, DeviceOutcome::NotOnBus);
+  }
+  EXPECT_EQ(bus.exchanges.size(), 2u) << "only the reset and the verification pass";
+}
+
+// A link that counts the verification passes asked for, and says whether the device is there.
+struct CountingLink {
+  void confirmOnBus() {
+    ++confirmations;
+    if (!present) throw DeviceStepFailed{DeviceOutcome::NotOnBus};
+  }
+  bool present = true;
+  int confirmations = 0;
+};
+
+TEST(ReadTwice, RetriesABrokenAnswerOnceOnlyWhenTheDeviceIsThere) {
+  const auto failing = [](int failures) {
+    return [failures, calls = 0]() mutable {
+      if (++calls <= failures) throw DeviceAnswerError("broken");
+      return calls;
+    };
+  };
+  CountingLink link;
+  EXPECT_EQ(ReadTwice(link, failing(0)), 1);
+  EXPECT_EQ(link.confirmations, 0) << "a sound answer costs nothing more";
+  EXPECT_EQ(ReadTwice(link, failing(1)), 2);
+  EXPECT_EQ(link.confirmations, 1);
+  EXPECT_THROW(ReadTwice(link, failing(2)), DeviceAnswerError);
+  EXPECT_EQ(ReadTwice(failing(1)), 2);
+  EXPECT_THROW(ReadTwice(failing(2)), DeviceAnswerError);
+  CountingLink gone{false};
+  try {
+    ReadTwice(gone, failing(1));
+    ADD_FAILURE() << "an absent device's broken answer read again";
+  } catch (const DeviceStepFailed& failed) {
+    EXPECT_EQ(failed.outcome, DeviceOutcome::NotOnBus);
+  }
+}
+
+// The DS2431's Read Scratchpad answer is checked before anything is copied: the target
+// address, the E/S byte (ending offset, AA and PF clear) and the data, each wrong once and
+// then again on the row's second try.
+TEST(ScratchpadMemory, ChecksTheScratchpadBeforeItCopies) {
+  const RomCode rom = code("2D 01 02 03 04 05 06");
+  const Bytes row(8, 0x11);
+  Bytes command{0x0F, 0x08, 0x00};
+  command.insert(command.end(), row.begin(), row.end());
+  const auto scratchpad = [&](uint8_t ta1, uint8_t es, uint8_t firstByte) {
+    Bytes covered{0xAA, ta1, 0x00, es, firstByte};
+    covered.insert(covered.end(), row.begin() + 1, row.end());
+    return withInvertedCrc16(covered, 1, false);
+  };
+  const struct {
+    const char* what;
+    Bytes scratchpad;
+  } cases[] = {
+      {"another address", scratchpad(0x10, 0x07, 0x11)},
+      {"PF set", scratchpad(0x08, 0x27, 0x11)},
+      {"AA set", scratchpad(0x08, 0x87, 0x11)},
+      {"another ending offset", scratchpad(0x08, 0x06, 0x11)},
+      {"other data", scratchpad(0x08, 0x07, 0x12)},
+  };
+  for (const auto& c : cases) {
+    Bytes answer(4, 0x00);  // the protection bytes: open pages
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Bytes crc = withInvertedCrc16(command, command.size(), false);
+      answer.insert(answer.end(), crc.begin(), crc.end());
+      answer.insert(answer.end(), c.scratchpad.begin(), c.scratchpad.end());
+    }
+    ScriptedAnswers line(answer);
+    LinkOn on(line, rom);
+    EXPECT_THROW(DeviceMemory(on.link, *FindMemoryLayout(0x2D)).write(8, row), DeviceAnswerError) << c.what;
+    const std::string copy = MatchRomSlots(rom) + SlotBytes(0x55);
+    EXPECT_TRUE(std::none_of(line.sent.begin(), line.sent.end(), [&](const std::string& s) { return s.starts_with(copy); }))
+        << c.what << ": copied";
+  }
+}
+
+// A scratchpad whose CRC-8 is wrong is read once more; wrong twice, it is no value.
+TEST(ThermometerScratchpad, IsReadOnceMoreAfterAWrongCrc) {
+  const Bytes sound{0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x1C};  // 85 °C, its CRC 1C
+  Bytes spoiled = sound;
+  spoiled[8] ^= 0x01;
+  Bytes once = spoiled;
+  once.insert(once.end(), sound.begin(), sound.end());
+  ScriptedAnswers glitch(once);
+  LinkOn first(glitch, code("28 EE 94 F7 27 16 01"));
+  const Scratchpad read = ThermometerDevice(first.device).readScratchpad();
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), sound.begin()));
+
+  Bytes twice = spoiled;
+  twice.insert(twice.end(), spoiled.begin(), spoiled.end());
+  ScriptedAnswers broken(twice);
+  LinkOn second(broken, code("28 EE 94 F7 27 16 01"));
+  try {
+    ThermometerDevice(second.device).readScratchpad();
+    ADD_FAILURE() << "a scratchpad wrong twice was taken";
+  } catch (const DeviceStepFailed& failed) {
+    EXPECT_EQ(failed.outcome, DeviceOutcome::CrcWrong);
   }
 }
 

@@ -23,7 +23,7 @@ template <typename Operation>
 auto OnPanelDevice(WorkerBus& bus, const RomCode& code, Operation operation)
     -> PanelResult<decltype(operation(std::declval<DeviceLink&>()))> {
   AddressedDevice device(bus.master, code, bus.idle, bus.stopRequested);
-  DeviceLink link(device, bus.master);
+  DeviceLink link(device);
   try {
     return {operation(link), {}};
   } catch (const DeviceStepFailed& failed) {

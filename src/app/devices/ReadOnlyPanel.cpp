@@ -38,7 +38,7 @@ void ReadOnlyPanel::ReadClick() {
   runOnBus(
       [this, code](WorkerBus& bus) {
         const auto result =
-            OnPanelDevice(bus, code, [this](DeviceLink& link) { return ReadTwice([&] { return read(link); }); });
+            OnPanelDevice(bus, code, [this](DeviceLink& link) { return ReadTwice(link, [&] { return read(link); }); });
         return [this, code, result] {
           if (code != code_) return;  // another device was selected meanwhile
           ReadButton->setEnabled(true);

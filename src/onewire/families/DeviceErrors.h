@@ -27,12 +27,24 @@ class WriteNotTakenError : public std::runtime_error {
 
 
 // `read()`, once more when its answer broke the protocol: noise on the line. A second
-// broken answer counts.
+// broken answer counts. For reads that confirm the device is there themselves.
 template <typename Read>
 auto ReadTwice(Read read) {
   try {
     return read();
   } catch (const DeviceAnswerError&) {
+    return read();
+  }
+}
+
+// The same, but a broken answer is first told from an absent device, which reads as all
+// 1s and so fails every check: `link.confirmOnBus()` throws NotOnBus for it.
+template <typename Link, typename Read>
+auto ReadTwice(Link& link, Read read) {
+  try {
+    return read();
+  } catch (const DeviceAnswerError&) {
+    link.confirmOnBus();
     return read();
   }
 }

@@ -27,13 +27,8 @@ Bytes DeviceLink::begin(const Bytes& written, size_t readCount) {
 Bytes DeviceLink::carryOn(const Bytes& written, size_t readCount) {
   const size_t chunk = std::min(readCount, kReadChunkBytes);
   const std::string arguments = WriteSlotBytes(written);
-  const std::string slots = arguments + ReadSlots(static_cast<int>(chunk * 8));
-  try {
-    master_.exchangeSlots(slots);
-  } catch (const NoEchoError&) {
-    throw DeviceStepFailed{DeviceOutcome::NoEcho};
-  }
-  return readOn(bytesOf(BytesFromReadSlots(master_.lastEchoes().substr(arguments.size()))), readCount);
+  const std::string echoes = device_.carryOn(arguments + ReadSlots(static_cast<int>(chunk * 8)));
+  return readOn(bytesOf(BytesFromReadSlots(echoes.substr(arguments.size()))), readCount);
 }
 
 Bytes DeviceLink::readOn(Bytes read, size_t readCount) {

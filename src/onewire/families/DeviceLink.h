@@ -15,8 +15,8 @@ class DeviceLink {
  public:
   static constexpr size_t kReadChunkBytes = 256;
 
-  // Both must outlive the link; `device` is addressed over `master`.
-  DeviceLink(AddressedDevice& device, BusMaster& master) : device_(device), master_(master) {}
+  // The device must outlive the link.
+  explicit DeviceLink(AddressedDevice& device) : device_(device) {}
 
   // The command (first byte) and its arguments, then `readCount` bytes read. Throws
   // DeviceStepFailed as AddressedDevice does.
@@ -25,6 +25,8 @@ class DeviceLink {
   Bytes carryOn(const Bytes& written, size_t readCount = 0);
   // The line idle for a programming or conversion time.
   void idle(std::chrono::microseconds time) { device_.idle(time); }
+  // DeviceStepFailed NotOnBus unless a verification pass finds the device.
+  void confirmOnBus() { device_.confirmOnBus(); }
 
   const RomCode& code() const { return device_.code(); }
 
@@ -32,7 +34,6 @@ class DeviceLink {
   Bytes readOn(Bytes read, size_t readCount);
 
   AddressedDevice& device_;
-  BusMaster& master_;
 };
 
 // The slot bytes writing `bytes`, least significant bit first.

@@ -7,7 +7,10 @@
 #include "Ds2430Memory.h"
 #include "ScratchpadMemory.h"
 
-Bytes DeviceMemory::read() { return readRange(0, layout_.size); }
+Bytes DeviceMemory::read() {
+  link_.confirmOnBus();
+  return readRange(0, layout_.size);
+}
 
 Bytes DeviceMemory::readRange(size_t offset, size_t count) {
   switch (layout_.commands) {
@@ -35,12 +38,17 @@ std::string DeviceMemory::problemWith(const MemoryLayout& layout, size_t offset,
 }
 
 void DeviceMemory::write(size_t offset, const Bytes& data) {
+  bytesWritten_ = 0;
   if (const std::string problem = problemWith(layout_, offset, data.size()); !problem.empty())
     throw RequestRefusedError(problem);
   if (data.empty()) return;
+  link_.confirmOnBus();
   refuseProtectedPages(offset, data);
-  writeRows(offset, data);
-  if (readRange(offset, data.size()) != data)
+  const size_t row = layout_.rowSize;
+  const size_t first = offset / row * row;
+  const size_t end = (offset + data.size() + row - 1) / row * row;
+  // Whole rows are compared: the bytes kept around the data were written too.
+  if (readRange(first, end - first) != writeRows(first, end, offset, data))
     throw WriteNotTakenError("The device did not take the write: the memory reads back differently.");
 }
 
@@ -66,18 +74,37 @@ void DeviceMemory::refuseProtectedPages(size_t offset, const Bytes& data) {
   }
 }
 
-void DeviceMemory::writeRows(size_t offset, const Bytes& data) {
+Bytes DeviceMemory::writeRows(size_t first, size_t end, size_t offset, const Bytes& data) {
   const size_t row = layout_.rowSize;
-  const size_t first = offset / row * row;
-  const size_t end = (offset + data.size() + row - 1) / row * row;
+  Bytes written;
   for (size_t start = first; start < end; start += row) {
     const size_t from = std::max(start, offset);
     const size_t to = std::min(start + row, offset + data.size());
     // Only a row that is partly changed needs its old bytes.
-    Bytes bytes = from == start && to == start + row ? Bytes(row) : readRange(start, row);
+    Bytes bytes = from == start && to == start + row ? Bytes(row) : readRowTwice(start);
     std::copy(data.begin() + static_cast<long>(from - offset), data.begin() + static_cast<long>(to - offset),
               bytes.begin() + static_cast<long>(from - start));
-    if (layout_.commands == MemoryCommands::Ds2430) Ds2430Memory(link_, layout_).writeAll(bytes);
-    else ScratchpadMemory(link_, layout_).writeRow(static_cast<uint16_t>(start), bytes);
+    try {
+      writeRow(start, bytes);
+    } catch (const DeviceAnswerError&) {
+      // Noise on the scratchpad's answer: nothing was copied, so the row goes once more.
+      writeRow(start, bytes);
+    }
+    bytesWritten_ += to - from;
+    written.insert(written.end(), bytes.begin(), bytes.end());
   }
+  return written;
+}
+
+// Read Memory has no CRC: the old bytes kept around a write are taken when two reads agree.
+Bytes DeviceMemory::readRowTwice(size_t start) {
+  const Bytes once = readRange(start, layout_.rowSize);
+  if (readRange(start, layout_.rowSize) != once)
+    throw DeviceAnswerError("The memory read differently twice at offset " + std::to_string(start) + ".");
+  return once;
+}
+
+void DeviceMemory::writeRow(size_t start, const Bytes& bytes) {
+  if (layout_.commands == MemoryCommands::Ds2430) Ds2430Memory(link_, layout_).writeAll(bytes);
+  else ScratchpadMemory(link_, layout_).writeRow(static_cast<uint16_t>(start), bytes);
 }

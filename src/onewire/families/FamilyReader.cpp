@@ -20,17 +20,17 @@ FamilyReading switchReading(DeviceLink& link) {
 }
 
 FamilyReading counterReading(DeviceLink& link) {
-  const CounterReading counts = ReadTwice([&] { return Ds2423Counter(link).read(); });
+  const CounterReading counts = ReadTwice(link, [&] { return Ds2423Counter(link).read(); });
   return {CounterReadingText(counts), CounterValues(counts, propertyNames(link.code()[0])), {}};
 }
 
 FamilyReading monitorReading(DeviceLink& link) {
-  const BatteryMonitorReading reading = ReadTwice([&] { return Ds2438Monitor(link).read(); });
+  const BatteryMonitorReading reading = ReadTwice(link, [&] { return Ds2438Monitor(link).read(); });
   return {BatteryMonitorReadingText(reading), BatteryMonitorValues(reading, propertyNames(link.code()[0])), {}};
 }
 
 FamilyReading converterReading(DeviceLink& link) {
-  const AdConverterReading reading = ReadTwice([&] { return Ds2450Converter(link).read(); });
+  const AdConverterReading reading = ReadTwice(link, [&] { return Ds2450Converter(link).read(); });
   return {AdConverterReadingText(reading), AdConverterValues(reading, propertyNames(link.code()[0])), {}};
 }
 
@@ -60,7 +60,7 @@ FamilyReadings ReadFamilyValues(BusMaster& master, const AddressedDevice::IdleWa
   for (const RomCode& code : devices) {
     if (!HasFamilyReading(code[0])) continue;
     AddressedDevice device(master, code, idleWait, stopRequested);
-    DeviceLink link(device, master);
+    DeviceLink link(device);
     DeviceReading reading{code};
     try {
       reading.family = readOne(link);

@@ -17,10 +17,11 @@ std::vector<PropertyValue> valuesOf(const std::vector<std::string>& names, Value
 // The values a reading gives, or each name with the reason when the device's answer broke
 // the protocol twice or it did not take a setting the reading needs.
 template <typename Read, typename Values>
-std::vector<PropertyValue> readValues(const std::vector<std::string>& names, Read read, Values values) {
+std::vector<PropertyValue> readValues(DeviceLink& link, const std::vector<std::string>& names, Read read,
+                                      Values values) {
   std::string error;
   try {
-    return values(ReadTwice(read), names);
+    return values(ReadTwice(link, read), names);
   } catch (const DeviceAnswerError& broken) {
     error = broken.what();
   } catch (const WriteNotTakenError& notTaken) {
@@ -66,8 +67,8 @@ std::vector<PropertyValue> AdConverterValues(const AdConverterReading& reading, 
 std::vector<PropertyValue> GetMonitorProperties(DeviceLink& link, const std::vector<std::string>& names) {
   const uint8_t family = link.code()[0];
   if (const MemoryLayout* layout = FindMemoryLayout(family))
-    return readValues(names, [&] { return DeviceMemory(link, *layout).read(); }, memoryValues);
-  if (family == 0x1D) return readValues(names, [&] { return Ds2423Counter(link).read(); }, CounterValues);
-  if (family == 0x20) return readValues(names, [&] { return Ds2450Converter(link).read(); }, AdConverterValues);
-  return readValues(names, [&] { return Ds2438Monitor(link).read(); }, BatteryMonitorValues);
+    return readValues(link, names, [&] { return DeviceMemory(link, *layout).read(); }, memoryValues);
+  if (family == 0x1D) return readValues(link, names, [&] { return Ds2423Counter(link).read(); }, CounterValues);
+  if (family == 0x20) return readValues(link, names, [&] { return Ds2450Converter(link).read(); }, AdConverterValues);
+  return readValues(link, names, [&] { return Ds2438Monitor(link).read(); }, BatteryMonitorValues);
 }

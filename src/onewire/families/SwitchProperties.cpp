@@ -43,7 +43,7 @@ SwitchState ReadSwitch(DeviceLink& link) {
       default: return Ds2413Switch(link).read();
     }
   };
-  return ReadTwice(once);
+  return ReadTwice(link, once);
 }
 
 SwitchState WriteSwitch(DeviceLink& link, uint8_t onMask) {
