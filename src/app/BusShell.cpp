@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <optional>
 #include <stdexcept>
 
+#include "BoundedFileRead.h"
 #include "BusMaster.h"
 #include "BusSearch.h"
 #include "ComPortExchange.h"
@@ -26,6 +25,7 @@
 #include "IniFile.h"
 #include "IniFileException.h"
 #include "KnownBusSearch.h"
+#include "PortFailureText.h"
 #include "PortNames.h"
 #include "StoppableSleep.h"
 #include "TApplication.h"
@@ -110,7 +110,7 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
   try {
     result = searchOnce(port, stopRequested, scope);
   } catch (const EComPort& error) {
-    complain(portName, error.what());
+    complain(portName, PortFailureText(error));
     return kPortUnusable;
   }
   // The devices found are listed even when the read fails: they were on the bus.
@@ -120,7 +120,7 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
     try {
       reading = readOnce(port, result, stopRequested);
     } catch (const EComPort& error) {
-      readFailure = error.what();
+      readFailure = PortFailureText(error);
     }
   }
   printFound(result, read ? &reading : nullptr, output);
@@ -133,6 +133,8 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
   if (reading.outcome == BusReadOutcome::Stopped) return kNoDevice;
   switch (result.outcome) {
     case SearchOutcome::Devices:
+      if (result.devices.empty() && scope.kind == SearchScope::Kind::Family)
+        say("no device of family " + HexText(scope.family) + " on the bus");
       return result.devices.empty() ? kNoDevice : kDevicesFound;
     case SearchOutcome::Unfinished:
       err_ << name_ << ": " << SearchSummaryText(result) << '\n';
@@ -212,7 +214,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
       SleepUnlessStopped(started + period - std::chrono::steady_clock::now(), stopRequested);
     }
   } catch (const EComPort& error) {
-    complain(portName, error.what());
+    complain(portName, PortFailureText(error));
     return kPortUnusable;
   }
   return kWatchEnded;
@@ -317,7 +319,7 @@ std::optional<PropertiesResult> BusShell::onProperties(
     DeviceProperties device(master, idleWait(stopRequested), stopRequested);
     return operation(device);
   } catch (const EComPort& error) {
-    complain(portName, error.what());
+    complain(portName, PortFailureText(error));
     return std::nullopt;
   }
 }
@@ -326,42 +328,63 @@ int BusShell::dump(const std::string& portName, const StopRequest& stopRequested
   const std::optional<RomCode> code = deviceCode(device);
   if (!code) return kMisuse;
   Bytes memory;
-  const int status = onMemory(portName, stopRequested, *code, [&](DeviceMemory& deviceMemory) {
+  const int status = onMemory(portName, stopRequested, *code, MemoryUse::Read, [&](DeviceMemory& deviceMemory) {
     memory = ReadTwice([&] { return deviceMemory.read(); });
   });
   if (status != kDone) return status;
   out_.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
-  out_.flush();
-  return kDone;
+  return outputWritten() ? kDone : kPortUnusable;
 }
 
 int BusShell::write(const std::string& portName, const StopRequest& stopRequested, const std::string& device,
                     size_t offset, const std::string& file) {
   const std::optional<RomCode> code = deviceCode(device);
   if (!code) return kMisuse;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    say(file + ": " + std::strerror(errno));
+  const MemoryLayout* layout = FindMemoryLayout((*code)[0]);
+  if (!layout) return noMemory(*code);
+  // Never more than fits: /dev/zero or a huge file is refused, not read to the end.
+  const BoundedFileRead read = ReadFileUpTo(file, layout->size);
+  std::string problem = read.problem.empty() ? "" : file + ": " + read.problem;
+  if (problem.empty() && read.bytes.empty()) problem = file + ": nothing to write (the file is empty)";
+  if (problem.empty() && read.overLimit)
+    problem = RomCodeText(*code) + ": " + file + " holds more than the " + std::to_string(layout->size) +
+              "-byte memory";
+  if (problem.empty()) {
+    const std::string refused = DeviceMemory::problemWith(*layout, offset, read.bytes.size());
+    if (!refused.empty()) problem = RomCodeText(*code) + ": " + refused;
+  }
+  if (!problem.empty()) {
+    say(problem);
     return kMisuse;
   }
-  const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const MemoryLayout* layout = FindMemoryLayout((*code)[0]);
-  if (layout) {
-    if (const std::string problem = DeviceMemory::problemWith(*layout, offset, data.size()); !problem.empty()) {
-      say(RomCodeText(*code) + ": " + problem);
-      return kMisuse;
+  size_t written = 0;
+  const int status = onMemory(portName, stopRequested, *code, MemoryUse::Write, [&](DeviceMemory& memory) {
+    try {
+      memory.write(offset, read.bytes);
+    } catch (...) {
+      written = memory.bytesWritten();
+      throw;
     }
-  }
-  return onMemory(portName, stopRequested, *code, [&](DeviceMemory& memory) { memory.write(offset, data); });
+  });
+  if (status != kDone && status != kMisuse) sayWritten(*code, offset, written, read.bytes.size());
+  return status;
 }
 
-int BusShell::onMemory(const std::string& portName, const StopRequest& stopRequested, const RomCode& code,
+// After a write that failed: how much of it the device holds, from the offset on.
+void BusShell::sayWritten(const RomCode& code, size_t offset, size_t written, size_t asked) {
+  if (written >= asked) return;  // all copied, but it read back different: said already
+  if (written == 0) {
+    say(RomCodeText(code) + ": nothing was written");
+    return;
+  }
+  say(RomCodeText(code) + ": " + std::to_string(written) + " of the " + std::to_string(asked) +
+      " bytes were written, at offsets " + std::to_string(offset) + " to " + std::to_string(offset + written - 1));
+}
+
+int BusShell::onMemory(const std::string& portName, const StopRequest& stopRequested, const RomCode& code, MemoryUse use,
                        const std::function<void(DeviceMemory&)>& operation) {
   const MemoryLayout* layout = FindMemoryLayout(code[0]);
-  if (!layout) {
-    say(RomCodeText(code) + ": family " + HexText(code[0]) + " has no memory here");
-    return kMisuse;
-  }
+  if (!layout) return noMemory(code);
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   try {
@@ -372,7 +395,7 @@ int BusShell::onMemory(const std::string& portName, const StopRequest& stopReque
     DeviceMemory memory(link, *layout);
     operation(memory);
   } catch (const EComPort& error) {
-    complain(portName, error.what());
+    complain(portName, PortFailureText(error));
     return kPortUnusable;
   } catch (const DeviceStepFailed& failed) {
     return deviceEnded(portName, code, failed.outcome);
@@ -383,10 +406,16 @@ int BusShell::onMemory(const std::string& portName, const StopRequest& stopReque
     say(RomCodeText(code) + ": " + notTaken.what());
     return kWriteNotTaken;
   } catch (const DeviceAnswerError& broken) {
+    // Read twice broken is a value not read; a write it broke could not be done.
     say(RomCodeText(code) + ": " + broken.what());
-    return kNoDevice;
+    return use == MemoryUse::Write ? kWriteNotTaken : kNoDevice;
   }
   return kDone;
+}
+
+int BusShell::noMemory(const RomCode& code) {
+  say(RomCodeText(code) + ": family " + HexText(code[0]) + " has no memory here");
+  return kMisuse;
 }
 
 std::optional<RomCode> BusShell::deviceCode(const std::string& device) {

@@ -76,20 +76,26 @@ class BusShell {
   // Writes the device's whole data memory, raw, to `out`.
   int dump(const std::string& portName, const StopRequest& stopRequested, const std::string& device);
 
-  // Writes `file`'s bytes at `offset` and reads them back: kMisuse past the end, for an
-  // EPROM or into a write-protected page, before anything is written; kWriteNotTaken
-  // when the read-back differs.
+  // Writes `file`'s bytes at `offset` and reads them back: kMisuse for a file that cannot
+  // be read, is empty or larger than the memory, past the end, for an EPROM or into a
+  // write-protected page, before anything is written; kWriteNotTaken when the read-back
+  // differs or the device's answers broke the write. A write that did not end says how
+  // many bytes it wrote.
   int write(const std::string& portName, const StopRequest& stopRequested, const std::string& device,
             size_t offset, const std::string& file);
 
  private:
+  enum class MemoryUse { Read, Write };
+
   // The memory operation on the device, with each way it can end as an exit status.
-  int onMemory(const std::string& portName, const StopRequest& stopRequested, const RomCode& code,
+  int onMemory(const std::string& portName, const StopRequest& stopRequested, const RomCode& code, MemoryUse use,
                const std::function<void(DeviceMemory&)>& operation);
   // The --get or --set on the open port; nullopt when the port failed (said already).
   std::optional<PropertiesResult> onProperties(const std::string& portName, const StopRequest& stopRequested,
                                                const std::function<PropertiesResult(DeviceProperties&)>& operation);
 
+  int noMemory(const RomCode& code);
+  void sayWritten(const RomCode& code, size_t offset, size_t written, size_t asked);
   bool openPort(TComPort& port, const std::string& portName);
   // With the devices the search of the whole bus before found, a verification of them
   // (KnownBusSearch).

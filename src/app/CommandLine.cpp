@@ -157,6 +157,11 @@ CommandLine parseShellMode(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "--") {
+      // The words after it are operands, a device named "-x" among them.
+      operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
     if (const auto mode = modeOf(arg)) {
       if (modeGiven)
         throw Misuse{"one mode at a time: --search, --watch, --name, --get, --set, --dump or --write"};

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include "DeviceLog.h"
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
@@ -11,6 +13,20 @@
 namespace {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Each reason once, after the properties it applies to: "volt.A, volt.B: CRC16 wrong".
+std::string ErrorSummary(const std::vector<PropertyValue>& values) {
+  std::vector<std::pair<std::string, std::string>> reasons;  // reason, names
+  for (const PropertyValue& value : values) {
+    if (value.ok()) continue;
+    auto same = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == value.error; });
+    if (same == reasons.end()) reasons.push_back({value.error, value.name});
+    else same->second += ", " + value.name;
+  }
+  std::string summary;
+  for (const auto& [reason, names] : reasons) summary += (summary.empty() ? "" : "; ") + names + ": " + reason;
+  return summary;
+}
 
 QJsonValue valueOf(uint8_t family, const PropertyValue& value) {
   const FamilyProperty* property = FindFamilyProperty(family, value.name);
@@ -29,12 +45,15 @@ QJsonObject deviceObject(const RomCode& code, bool crcCorrect, const std::option
                      {"family", text(HexText(code[0]))},
                      {"description", text(FamilyName(code[0]))}};
   if (name) object.insert("name", text(*name));
-  std::string errors;
+  QJsonObject errors;
   for (const PropertyValue& value : values) {
     if (value.ok()) object.insert(text(value.name), valueOf(code[0], value));
-    else errors += (errors.empty() ? "" : "; ") + value.error;
+    else errors.insert(text(value.name), text(value.error));
   }
-  if (!errors.empty()) object.insert("error", text(errors));
+  if (!errors.isEmpty()) {
+    object.insert("errors", errors);
+    object.insert("error", text(ErrorSummary(values)));
+  }
   return object;
 }
 

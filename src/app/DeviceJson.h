@@ -2,8 +2,9 @@
 // The JSON Lines of the shell modes (--json): one compact object a line, UTF-8, numbers
 // as JSON numbers. Every object has `code` (16 hex), `crc` ("correct"/"wrong"),
 // `family` (2 hex), `description` (the family's text) and `name` when the device has
-// one; then its readings under their property names, or `error` with the reason for
-// those that failed. A watch's events add `time` (ISO 8601) and `event`.
+// one; then its readings under their property names. Those that failed are in `errors`,
+// each property with its reason, and `error` says each reason once after the names it
+// applies to ("volt.A, volt.B: ..."). A watch's events add `time` (ISO 8601) and `event`.
 
 #include <optional>
 #include <string>

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "BusShell.h"
 #include "CommandLine.h"
 #include "DeviceNames.h"
@@ -40,6 +42,11 @@ int runShellMode(const CommandLine& line, const std::string& name) {
   } else if (line.action == Action::Set) {
     status = shell.set(port, stopRequested, line.device, line.settings);
   } else if (line.action == Action::Dump) {
+    // A backup sent to /dev/null would be lost without a word.
+    if (StandardDescriptorWasClosed(STDOUT_FILENO)) {
+      std::cerr << name << ": cannot write the output: standard output is closed\n";
+      return BusShell::kPortUnusable;
+    }
     status = shell.dump(port, stopRequested, line.device);
   } else if (line.action == Action::Write) {
     status = shell.write(port, stopRequested, line.device, line.offset, line.file);

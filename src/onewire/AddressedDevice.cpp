@@ -1,5 +1,7 @@
 #include "AddressedDevice.h"
 
+#include <thread>
+
 #include "OneWireCodec.h"
 #include "VerificationPass.h"
 
@@ -82,9 +84,12 @@ void AddressedDevice::exchange(const std::string& slots) {
 }
 
 void AddressedDevice::idle(std::chrono::microseconds time) {
-  if (!idleWait_(time)) throw DeviceStepFailed{DeviceOutcome::Stopped};
+  if (idleWait_(time)) return;
+  if (!stopsHeld_) throw DeviceStepFailed{DeviceOutcome::Stopped};
+  // Cut short by the stop request: the whole time again, which is at least what was left.
+  std::this_thread::sleep_for(time);
 }
 
 void AddressedDevice::checkStop() const {
-  if (stopRequested_ && stopRequested_()) throw DeviceStepFailed{DeviceOutcome::Stopped};
+  if (!stopsHeld_ && stopRequested_ && stopRequested_()) throw DeviceStepFailed{DeviceOutcome::Stopped};
 }

@@ -53,15 +53,22 @@ class AddressedDevice {
   // The line left idle for `time`: a conversion or an EEPROM write going on.
   void idle(std::chrono::microseconds time);
 
+  // While held, a stop request waits, and an idle time is waited out whole: the steps of
+  // one EEPROM row go out together, since a reset during its programming time could
+  // leave the row half-written. The next step after release hears the request.
+  void holdStops(bool held) { stopsHeld_ = held; }
+  // DeviceStepFailed Stopped when the stop request says so (and stops are not held).
+  void checkStop() const;
+
  private:
   void resetBus();
   void exchange(const std::string& slots);
-  void checkStop() const;
 
   BusMaster& master_;
   RomCode code_;
   IdleWait idleWait_;
   StopRequest stopRequested_;
+  bool stopsHeld_ = false;
 };
 
 // Match ROM and the 64 bits of `code`, least significant first.

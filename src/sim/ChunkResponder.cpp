@@ -70,7 +70,9 @@ ChunkResponse ChunkResponder::respond(std::span<const uint8_t> received, const U
     return response;
   }
 
-  response.echo = applyBurstFaults(exchange(received.first(answered), frame));
+  std::vector<uint8_t> echo = exchange(received.first(answered), frame);
+  flipNoisyReadSlot(received.first(answered), frame, echo);
+  response.echo = applyBurstFaults(std::move(echo));
   receivedBytes_ += received.size() - answered;
   return response;
 }
@@ -123,6 +125,17 @@ void ChunkResponder::takeOffDeparted() {
     }
     return true;
   });
+}
+
+void ChunkResponder::flipNoisyReadSlot(std::span<const uint8_t> received, const UartFrame& frame,
+                                      std::vector<uint8_t>& echo) {
+  constexpr uint8_t kReadSlot = 0xFE;
+  if (frame.rate != 115200) return;
+  for (size_t i = 0; i < received.size() && i < echo.size(); ++i) {
+    if (received[i] != kReadSlot) continue;
+    if (faults_.flipReadSlot && readSlots_ == *faults_.flipReadSlot) echo[i] = (echo[i] & 0x02) ? 0xF8 : 0xFE;
+    ++readSlots_;
+  }
 }
 
 std::vector<uint8_t> ChunkResponder::applyBurstFaults(std::vector<uint8_t> echo) {

@@ -50,6 +50,7 @@ class ChunkResponder {
   void followTouchSchedules(Clock::time_point arrival);
   std::vector<uint8_t> exchange(std::span<const uint8_t> bytes, const UartFrame& frame);
   void takeOffDeparted();
+  void flipNoisyReadSlot(std::span<const uint8_t> received, const UartFrame& frame, std::vector<uint8_t>& echo);
   std::vector<uint8_t> applyBurstFaults(std::vector<uint8_t> echo);
 
   BusLine bus_;
@@ -57,6 +58,7 @@ class ChunkResponder {
   std::vector<Touch> touching_;
   Clock::time_point touchStart_{};
   FaultModes faults_;
+  size_t readSlots_ = 0;  // received at 115200 bit/s since the start
   std::vector<DeviceDeparture> pendingDepartures_;
   Clock::duration burstGap_;
   std::optional<Clock::time_point> lastArrival_;

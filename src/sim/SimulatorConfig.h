@@ -33,6 +33,9 @@ struct FaultModes {
   // hangs up); bytes beyond them are not answered. 0 vanishes on the first byte.
   std::optional<size_t> vanishAfterBytes;
   std::vector<DeviceDeparture> departures;
+  // Noise: the read slot of this number (0xFE at 115200 bit/s, counted from 0 since the
+  // start) echoes the other bit, once.
+  std::optional<size_t> flipReadSlot;
 };
 
 struct SimulatorConfig {

@@ -319,8 +319,7 @@ TEST_F(ShellMode, SearchReadListsTheDevicesWhenTheAdapterGoesDuringTheRead) {
   const Ended ended = runToEnd({"--search", "--read"});
   EXPECT_EQ(ended.exitCode, 3);
   EXPECT_EQ(ended.out, "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer\t\n");
-  EXPECT_EQ(ended.err.rfind("Tessik: " + terminal() + ": ", 0), 0u) << ended.err;
-  EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << ended.err;
+  EXPECT_EQ(ended.err, "Tessik: " + terminal() + ": The adapter is gone: Input/output error\n");
   EXPECT_FALSE(fs::exists(lockFile()));
 }
 

@@ -5,6 +5,9 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
 
 #include "ShellMode.h"
 
@@ -24,6 +27,19 @@ std::vector<uint8_t> pattern(size_t length, uint8_t first) {
 
 std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Match ROM with the code, then the command, as write slots.
+std::string commandTo(const RomCode& rom, uint8_t command) {
+  std::string bytes = slotBytes(0x55);
+  for (const uint8_t byte : rom) bytes += slotBytes(byte);
+  return bytes + slotBytes(command);
+}
+
+size_t count(const std::string& haystack, const std::string& needle) {
+  size_t found = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++found;
+  return found;
+}
+
 // "2D4F1E7A010000" and its CRC, as the program names a device.
 std::string hex(const RomCode& rom) {
   static const char digits[] = "0123456789ABCDEF";
@@ -39,20 +55,9 @@ class ShellFamilies : public ShellMode {
     std::ofstream(path, std::ios::binary) << text(bytes);
     return path.string();
   }
-  // Whether Write Scratchpad (0x0F) went to the EEPROM since the bus started.
-  bool scratchpadWritten() const {
-    std::string received;  // as time slots, in order
-    for (const ExchangeRecord& record : simulator_->records())
-      if (record.rate == 115200) received.append(record.received.begin(), record.received.end());
-    // Sized first: growing a short vector trips a false -Wstringop-overflow.
-    std::vector<uint8_t> bytes(10, 0x55);
-    std::copy(kEeprom.begin(), kEeprom.end(), bytes.begin() + 1);
-    bytes[9] = 0x0F;
-    std::string command;
-    for (const uint8_t byte : bytes)
-      for (int bit = 0; bit < 8; ++bit) command.push_back((byte >> bit) & 1 ? '\xFF' : '\x00');
-    return received.find(command) != std::string::npos;
-  }
+  // How many Write Scratchpads (0x0F) went to the EEPROM since the bus started.
+  size_t scratchpadWrites() const { return count(bytesAt(115200), commandTo(kEeprom, 0x0F)); }
+  bool scratchpadWritten() const { return scratchpadWrites() > 0; }
 };
 
 struct WriteCase {
@@ -111,6 +116,93 @@ INSTANTIATE_TEST_SUITE_P(
                   BusProfile{.dropsWrites = {kEeprom}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What --dump and --write cannot read, write or find is said, never a silent 0 or a crash.
+TEST_F(ShellFamilies, MemoryModesSayWhatTheyCannotDo) {
+  const RomCode absent = code("2D010203040506");
+  startBus({kEeprom});
+  const fs::path empty = folder_ / "empty.bin";
+  std::ofstream{empty};
+  const std::string device = hex(kEeprom) + ": ";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+    std::string outputFile = {};
+    std::vector<int> closed = {};
+  } cases[] = {
+      {"a memory not on the bus", {"--dump", "2D.010203040506"}, 1,
+       "Tessik: " + hex(absent) + ": the device is not on the bus\n"},
+      {"a full disk", {"--dump", kEepromArg}, 3, "Tessik: cannot write the output: No space left on device\n",
+       "/dev/full"},
+      {"a closed output", {"--dump", kEepromArg}, 3, "Tessik: cannot write the output: standard output is closed\n",
+       "", {STDOUT_FILENO}},
+      {"a folder", {"--write", kEepromArg, "0", folder_.string()}, 2, "Tessik: " + folder_.string() + ": Is a directory\n"},
+      {"an endless file", {"--write", kEepromArg, "0", "/dev/zero"}, 2,
+       "Tessik: " + device + "/dev/zero holds more than the 128-byte memory\n"},
+      {"an empty file", {"--write", kEepromArg, "0", empty.string()}, 2,
+       "Tessik: " + empty.string() + ": nothing to write (the file is empty)\n"},
+      {"a write to a memory not on the bus", {"--write", "2D.010203040506", "0", dataFile({1, 2, 3})}, 1,
+       "Tessik: " + hex(absent) + ": the device is not on the bus\nTessik: " + hex(absent) +
+           ": nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = runToEnd(c.args, c.closed, c.outputFile);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(ended.out, "") << c.what;
+    EXPECT_EQ(ended.err, c.err) << c.what;
+  }
+  EXPECT_FALSE(scratchpadWritten());
+}
+
+// Noise on the Write Scratchpad's CRC16 costs the row one more try, not the write.
+TEST_F(ShellFamilies, AWriteTriesARowOnceMoreAfterABrokenAnswer) {
+  FaultModes noise;
+  // Read slots before it: the verification pass (128), the four protection bytes (32).
+  noise.flipReadSlot = 128 + 32;
+  startBus({kEeprom}, noise);
+  const std::vector<uint8_t> data = pattern(8, 0x90);
+  const Ended written = runToEnd({"--write", kEepromArg, "8", dataFile(data)});
+  EXPECT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(written.err, "");
+  EXPECT_EQ(scratchpadWrites(), 2u) << "the noise did not land on the CRC16";
+  const Ended dump = runToEnd({"--dump", kEepromArg});
+  EXPECT_EQ(dump.out.substr(8, 8), text(data));
+}
+
+// A signal part-way through a write says how much of it the device holds, and that much is
+// there: whole rows from the offset on.
+TEST_F(ShellFamilies, AStoppedWriteSaysWhatItWrote) {
+  const RomCode ds2433 = code("23C1B2A3000000");
+  BusProfile profile;
+  const std::vector<uint8_t> before(512, 0x00);
+  profile.memory[ds2433] = before;
+  startBus({ds2433}, {}, profile);
+  const std::vector<uint8_t> data = pattern(512, 0x11);
+  const auto run = start({"--write", "23.C1B2A3000000", "0", dataFile(data)});
+  const std::string copy = commandTo(ds2433, 0x55);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (count(bytesAt(115200), copy) < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(2ms);
+  run->signal(SIGINT);
+  const std::optional<int> status = run->waitForEnd(30s);
+  ASSERT_TRUE(status && WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 130);
+  const std::regex said("Tessik: " + hex(ds2433) + ": stopped\nTessik: " + hex(ds2433) +
+                        ": ([0-9]+) of the 512 bytes were written, at offsets 0 to ([0-9]+)\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(run->err(), match, said)) << run->err();
+  const size_t written = std::stoul(match[1]);
+  EXPECT_EQ(std::stoul(match[2]), written - 1);
+  EXPECT_EQ(written % 32, 0u) << "whole rows";
+  EXPECT_GE(written, 3 * 32u);
+  EXPECT_LT(written, 512u);
+  const Ended dump = runToEnd({"--dump", "23.C1B2A3000000"});
+  std::vector<uint8_t> expected = before;
+  std::copy(data.begin(), data.begin() + static_cast<long>(written), expected.begin());
+  EXPECT_EQ(dump.out, text(expected));
+}
+
 TEST_F(ShellFamilies, EpromsAreReadButNeverProgrammed) {
   BusProfile profile;
   profile.memory[kEprom] = pattern(128, 0x01);
@@ -168,6 +260,13 @@ TEST_F(ShellFamilies, AChannelTheSwitchLacksIsRefused) {
   EXPECT_EQ(got.exitCode, 1);
   EXPECT_EQ(got.out, "0\n\n");
   EXPECT_EQ(got.err, "Tessik: " + hex(ds2406) + ": PIO.B: this switch has no channel B\n");
+  // In JSON each property that failed has its reason, and the summary names them once.
+  const Ended json = runToEnd({"--get", "12.A0B1C2000000", "PIO.A", "PIO.B", "sensed.B", "--json"});
+  const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(object["PIO.A"], QJsonValue(0));
+  const QJsonObject errors{{"PIO.B", "this switch has no channel B"}, {"sensed.B", "this switch has no channel B"}};
+  EXPECT_EQ(object["errors"], QJsonValue(errors)) << json.out;
+  EXPECT_EQ(object["error"], QJsonValue("PIO.B, sensed.B: this switch has no channel B")) << json.out;
   const Ended set = runToEnd({"--set", "12.A0B1C2000000", "PIO.A=1", "PIO.B=1"});
   EXPECT_EQ(set.exitCode, 2);
   EXPECT_EQ(set.err, "Tessik: " + hex(ds2406) + ": this switch has no channel B\n");

@@ -82,13 +82,14 @@ protected:
   }
 
   std::unique_ptr<SandboxedProgram> start(const std::vector<std::string>& args,
-                                          std::vector<int> closed = {}) const {
-    return std::make_unique<SandboxedProgram>(
-        ProgramLaunch{program(), args, kNoDisplay, lockFolder().string(), std::move(closed)});
+                                          std::vector<int> closed = {}, std::string outputFile = {}) const {
+    return std::make_unique<SandboxedProgram>(ProgramLaunch{program(), args, kNoDisplay, lockFolder().string(),
+                                                            std::move(closed), std::move(outputFile)});
   }
 
-  Ended runToEnd(const std::vector<std::string>& args, std::vector<int> closed = {}) const {
-    const auto run = start(args, std::move(closed));
+  Ended runToEnd(const std::vector<std::string>& args, std::vector<int> closed = {},
+                 std::string outputFile = {}) const {
+    const auto run = start(args, std::move(closed), std::move(outputFile));
     const std::optional<int> status = run->waitForEnd(30s);
     Ended ended;
     if (!status) {

@@ -247,7 +247,13 @@ TEST_F(ShellProperties, NamesAreKeptInTheSettingsFile) {
   EXPECT_EQ(byName.exitCode, 0) << byName.err;
   EXPECT_EQ(byName.out, "12\n");
 
-  EXPECT_EQ(runToEnd({"--name", name, "Vorlauf"}).exitCode, 0);
+  // A name that looks like an option is taken after "--".
+  EXPECT_EQ(runToEnd({"--name", name, "-x"}).exitCode, 0);
+  const Ended dashed = runToEnd({"--get", "--port", terminal(), "--", "-x", "tempres"});
+  EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
+  EXPECT_EQ(dashed.out, "12\n");
+
+  EXPECT_EQ(runToEnd({"--name", "-x", "Vorlauf"}).exitCode, 0);
   EXPECT_EQ(runToEnd({"--name", "01.AABBCCDDEEFF", "Vorlauf"}).err,
             "Tessik: the name 'Vorlauf' already belongs to 28EE94F72716018D\n");
   EXPECT_EQ(runToEnd({"--name", "01AABBCCDDEEFF2F", "tab\there"}).err,
@@ -274,17 +280,19 @@ TEST_F(ShellProperties, AlarmAndFamilySearchesListTheirDevicesOnly) {
     std::vector<std::string> args;
     int exitCode;
     std::string out;
+    std::string err = {};
   } cases[] = {
       {{"--search", "--alarm"}, 0, thermometer},
       {{"--search", "--family", "28"}, 0, thermometer},
       {{"--search", "--family=01"}, 0, "01AABBCCDDEEFF2F\tcorrect\tDS2401, DS1990A silicon serial number\n"},
-      {{"--search", "--family", "3a"}, 1, ""},
+      {{"--search", "--family", "3a"}, 1, "", "Tessik: no device of family 3A on the bus\n"},
+      {{"--search", "--family", "99"}, 1, "", "Tessik: no device of family 99 on the bus\n"},
   };
   for (const auto& c : cases) {
     const Ended ended = runToEnd(c.args);
     EXPECT_EQ(ended.exitCode, c.exitCode) << c.args[1];
     EXPECT_EQ(ended.out, c.out) << c.args[1];
-    EXPECT_EQ(ended.err, "") << c.args[1];
+    EXPECT_EQ(ended.err, c.err) << c.args[1];
   }
   startBus({kThermometer, kOldThermometer, kButton}, {},
            BusProfile{.alarmLimits = {{kThermometer, {-55, 125}}, {kOldThermometer, {-55, 125}}}});

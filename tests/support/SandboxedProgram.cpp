@@ -105,6 +105,11 @@ SandboxedProgram::SandboxedProgram(const ProgramLaunch& launch) {
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     if (devNull > STDERR_FILENO) ::close(devNull);
+    if (!launch.outputFile.empty()) {
+      const int output = ::open(launch.outputFile.c_str(), O_WRONLY);
+      if (output < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(127);
+      ::close(output);
+    }
     for (const int fd : launch.closedDescriptors) ::close(fd);
     execve(launch.program.c_str(), argv.data(), envp.data());
     _exit(127);

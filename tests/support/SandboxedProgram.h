@@ -17,6 +17,7 @@ struct ProgramLaunch {
   std::vector<std::string> environment;  // "NAME=value" sets NAME, "NAME=" removes it
   std::string lockFolder;                // mounted over the machine's lock folders when set
   std::vector<int> closedDescriptors;    // of 0, 1 and 2: started with these closed (`>&-`)
+  std::string outputFile;                // standard output goes here when set (`>/dev/full`)
 };
 
 class SandboxedProgram {

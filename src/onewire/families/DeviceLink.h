@@ -27,6 +27,9 @@ class DeviceLink {
   void idle(std::chrono::microseconds time) { device_.idle(time); }
   // DeviceStepFailed NotOnBus unless a verification pass finds the device.
   void confirmOnBus() { device_.confirmOnBus(); }
+  // See AddressedDevice::holdStops.
+  void holdStops(bool held) { device_.holdStops(held); }
+  void checkStop() const { device_.checkStop(); }
 
   const RomCode& code() const { return device_.code(); }
 

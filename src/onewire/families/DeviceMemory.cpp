@@ -78,6 +78,7 @@ Bytes DeviceMemory::writeRows(size_t first, size_t end, size_t offset, const Byt
   const size_t row = layout_.rowSize;
   Bytes written;
   for (size_t start = first; start < end; start += row) {
+    link_.checkStop();
     const size_t from = std::max(start, offset);
     const size_t to = std::min(start + row, offset + data.size());
     // Only a row that is partly changed needs its old bytes.
@@ -105,6 +106,12 @@ Bytes DeviceMemory::readRowTwice(size_t start) {
 }
 
 void DeviceMemory::writeRow(size_t start, const Bytes& bytes) {
+  // A row goes whole; a stop asked meanwhile ends the write before the next one.
+  struct StopsHeld {
+    explicit StopsHeld(DeviceLink& link) : link(link) { link.holdStops(true); }
+    ~StopsHeld() { link.holdStops(false); }
+    DeviceLink& link;
+  } held(link_);
   if (layout_.commands == MemoryCommands::Ds2430) Ds2430Memory(link_, layout_).writeAll(bytes);
   else ScratchpadMemory(link_, layout_).writeRow(static_cast<uint16_t>(start), bytes);
 }

@@ -7,3 +7,7 @@
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. False when one of
 // them could not be filled; the program must then open nothing.
 bool OpenClosedStandardDescriptors();
+
+// Whether descriptor 0, 1 or 2 was closed when OpenClosedStandardDescriptors() ran: output
+// that must not be lost (a memory dump) is refused rather than sent to /dev/null.
+bool StandardDescriptorWasClosed(int fd);
