@@ -489,8 +489,25 @@ TEST(Ds2438Monitor, ReadsTemperatureAndBothVoltages) {
   EXPECT_DOUBLE_EQ(reading.vdd, 5.02);
   EXPECT_DOUBLE_EQ(reading.vad, 2.37);
   EXPECT_EQ(BatteryMonitorReadingText(reading), "21.50 \u00B0C, VDD 5.02 V, VAD 2.37 V");
-  // Two copies of the A/D choice and three conversions, each with its time idle.
-  EXPECT_EQ(bus.idled, microseconds(50'000));
+  // VDD, as the AD bit holds it from power-on, then one copy of the A/D choice for VAD:
+  // three conversions and the copy, each with its time idle.
+  const auto copies = [&] {
+    return std::count_if(bus.exchange.exchanges.begin(), bus.exchange.exchanges.end(), [&](const auto& e) {
+      return e.bytes.starts_with(MatchRomSlots(rom) + SlotBytes(0x48));
+    });
+  };
+  EXPECT_EQ(copies(), 1);
+  EXPECT_EQ(bus.idled, microseconds(40'000));
+  // The next reading starts with VAD, where the last left the AD bit: one copy again.
+  EXPECT_DOUBLE_EQ(Ds2438Monitor(bus.link).read().vdd, 5.02);
+  EXPECT_EQ(copies(), 2);
+  // VDD alone with the AD bit on VDD: no copy.
+  EXPECT_DOUBLE_EQ(Ds2438Monitor(bus.link).read({.vdd = true, .vad = false}).vdd, 5.02);
+  EXPECT_EQ(copies(), 2);
+  const BatteryMonitorReading vadAlone = Ds2438Monitor(bus.link).read({.vdd = false, .vad = true});
+  EXPECT_DOUBLE_EQ(vadAlone.vad, 2.37);
+  EXPECT_EQ(vadAlone.vdd, 0);
+  EXPECT_EQ(copies(), 3);
 
   BusProfile dropping = profile;
   dropping.dropsWrites.insert(rom);

@@ -57,29 +57,33 @@ Ds2438Page Ds2438Monitor::readPage(uint8_t page) {
   return result;
 }
 
-Ds2438Page Ds2438Monitor::convertVoltage(bool vdd, uint8_t configuration) {
-  const auto wanted = static_cast<uint8_t>(vdd ? configuration | kAdBit : configuration & ~kAdBit);
-  link_.begin({kWriteScratchpad, 0x00, wanted});
-  link_.begin({kCopyScratchpad, 0x00});
-  link_.idle(kCopyTime);
+Ds2438Page Ds2438Monitor::convertVoltage(bool vdd, const Ds2438Page& page0) {
+  if (((page0[0] & kAdBit) != 0) != vdd) {
+    // The flags in the configuration byte's upper bits are read-only; keep IAD, CA and EE.
+    const auto configuration = static_cast<uint8_t>(page0[0] & 0x07);
+    link_.begin({kWriteScratchpad, 0x00, static_cast<uint8_t>(vdd ? configuration | kAdBit : configuration)});
+    link_.begin({kCopyScratchpad, 0x00});
+    link_.idle(kCopyTime);
+  }
   link_.begin({kConvertV});
   link_.idle(kVoltageConversion);
   const Ds2438Page page = readPage(0);
-  if ((page[0] & kAdBit) != (wanted & kAdBit))
+  if (((page[0] & kAdBit) != 0) != vdd)
     throw WriteNotTakenError("The battery monitor did not take its A/D input setting.");
   return page;
 }
 
-BatteryMonitorReading Ds2438Monitor::read() {
+BatteryMonitorReading Ds2438Monitor::read(BatteryMonitorInputs inputs) {
   link_.begin({kConvertT});
   link_.idle(kTemperatureConversion);
-  const Ds2438Page first = readPage(0);
-  // The flags in the configuration byte's upper bits are read-only; keep IAD, CA and EE.
-  const auto configuration = static_cast<uint8_t>(first[0] & 0x07);
+  Ds2438Page page = readPage(0);
   BatteryMonitorReading reading;
-  reading.celsius = celsiusOf(first);
-  reading.vad = voltsOf(convertVoltage(false, configuration));
-  // VDD last: the power-on setting of the AD bit is what stays.
-  reading.vdd = voltsOf(convertVoltage(true, configuration));
+  reading.celsius = celsiusOf(page);
+  const bool vddFirst = (page[0] & kAdBit) != 0;
+  for (const bool vdd : {vddFirst, !vddFirst}) {
+    if (!(vdd ? inputs.vdd : inputs.vad)) continue;
+    page = convertVoltage(vdd, page);
+    (vdd ? reading.vdd : reading.vad) = voltsOf(page);
+  }
   return reading;
 }

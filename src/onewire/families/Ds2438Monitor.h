@@ -5,7 +5,9 @@
 // Convert T (0x44) and Convert V (0xB4) each leave the line idle for their conversion
 // time; the A/D input is chosen by the AD bit of page 0's configuration byte (Write
 // Scratchpad 0x4E, Copy Scratchpad 0x48); the results come from Recall Memory (0xB8) and
-// Read Scratchpad (0xBE) of page 0, checked by their CRC-8.
+// Read Scratchpad (0xBE) of page 0, checked by their CRC-8. The input the AD bit holds
+// is converted first, so that a reading changes it at most once: the copy wears the
+// EEPROM and takes 10 ms.
 
 #include <array>
 #include <string>
@@ -16,6 +18,12 @@ struct BatteryMonitorReading {
   double celsius = 0;
   double vdd = 0;  // volts
   double vad = 0;  // volts
+};
+
+// The voltages a reading converts; the temperature always comes with them.
+struct BatteryMonitorInputs {
+  bool vdd = true;
+  bool vad = true;
 };
 
 // "21.50 °C, VDD 5.02 V, VAD 2.37 V"
@@ -36,12 +44,13 @@ class Ds2438Monitor {
   static double celsiusOf(const Ds2438Page& page);
   static double voltsOf(const Ds2438Page& page);
 
-  BatteryMonitorReading read();
+  // The voltages not asked for are left 0.
+  BatteryMonitorReading read(BatteryMonitorInputs inputs = {});
   Ds2438Page readPage(uint8_t page);
 
  private:
-  // Chooses VDD (true) or VAD, converts and returns page 0.
-  Ds2438Page convertVoltage(bool vdd, uint8_t configuration);
+  // Chooses VDD (true) or VAD where `page0` shows the other, converts, and returns page 0.
+  Ds2438Page convertVoltage(bool vdd, const Ds2438Page& page0);
 
   DeviceLink& link_;
 };

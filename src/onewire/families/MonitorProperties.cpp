@@ -1,5 +1,7 @@
 #include "MonitorProperties.h"
 
+#include <algorithm>
+
 #include "DeviceErrors.h"
 #include "DeviceMemory.h"
 #include "FamilyValueText.h"
@@ -70,5 +72,8 @@ std::vector<PropertyValue> GetMonitorProperties(DeviceLink& link, const std::vec
     return readValues(link, names, [&] { return DeviceMemory(link, *layout).read(); }, memoryValues);
   if (family == 0x1D) return readValues(link, names, [&] { return Ds2423Counter(link).read(); }, CounterValues);
   if (family == 0x20) return readValues(link, names, [&] { return Ds2450Converter(link).read(); }, AdConverterValues);
-  return readValues(link, names, [&] { return Ds2438Monitor(link).read(); }, BatteryMonitorValues);
+  // Humidity is VAD against VDD.
+  const auto asked = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  const BatteryMonitorInputs inputs{asked("VDD") || asked("humidity"), asked("VAD") || asked("humidity")};
+  return readValues(link, names, [&] { return Ds2438Monitor(link).read(inputs); }, BatteryMonitorValues);
 }
