@@ -21,7 +21,7 @@ bool sampledBit(char echo) { return static_cast<unsigned char>(echo) & kSampledB
 
 ThermometerReader::ThermometerReader(BusMaster& master, IdleWait idleWait,
                                      StopRequest stopRequested)
-    : master_(master), idleWait_(std::move(idleWait)), stopRequested_(std::move(stopRequested)) {}
+    : master_(master), idleWait_(idleWait), stopRequested_(stopRequested), bus_(master, idleWait, stopRequested) {}
 
 BusReading ThermometerReader::readAll(const std::vector<RomCode>& devices) {
   const auto start = std::chrono::steady_clock::now();
@@ -37,12 +37,7 @@ void ThermometerReader::readOtherFamilies(const std::vector<RomCode>& devices, B
   FamilyReadings others = ReadFamilyValues(master_, idleWait_, stopRequested_, devices);
   if (others.readings.empty() && others.outcome == DeviceOutcome::Done) return;
   for (DeviceReading& reading : others.readings) result.readings.push_back(std::move(reading));
-  switch (others.outcome) {
-    case DeviceOutcome::LineHeldLow: result.outcome = BusReadOutcome::LineHeldLow; break;
-    case DeviceOutcome::NoEcho: result.outcome = BusReadOutcome::NoEcho; break;
-    case DeviceOutcome::Stopped: result.outcome = BusReadOutcome::Stopped; break;
-    default: result.outcome = BusReadOutcome::Read; break;
-  }
+  result.outcome = readOutcome(others.outcome);
 }
 
 BusReading ThermometerReader::readThermometers(const std::vector<RomCode>& devices) {
@@ -71,29 +66,26 @@ BusReading ThermometerReader::readThermometers(const std::vector<RomCode>& devic
       if (convertOne(thermometers[i].code, times[i], poll)) readTemperature(thermometers[i]);
       else thermometers[i].reading = {ReadingKind::NotConverted};
     }
-  } catch (const Ended& ended) {
-    return {ended.outcome};
+  } catch (const DeviceStepFailed& failed) {
+    return {readOutcome(failed.outcome)};
   }
   return {BusReadOutcome::Read, std::move(thermometers)};
 }
 
+// A device that does not answer its reset is left without one; the bus goes on.
 void ThermometerReader::readPowerSupply(DeviceReading& device) {
-  if (!resetBus()) return;
-  const std::string echoes = exchange(MatchRomSlots(device.code) + SlotBytes(kReadPowerSupply) +
-                                      ReadSlots(1));
+  std::string echoes;
+  if (!sent(device.code, kReadPowerSupply, ReadSlots(1), echoes)) return;
   // A parasite-powered device pulls the slot low.
   device.parasitePowered = !sampledBit(echoes.back());
-  device.shortestHold =
-      ShorterHold(device.shortestHold, ShortestHold(echoes.substr(echoes.size() - 1)));
+  device.shortestHold = ShorterHold(device.shortestHold, ShortestHold(echoes));
 }
 
 Scratchpad ThermometerReader::readScratchpad(DeviceReading& device) {
   Scratchpad bytes;
   bytes.fill(0xFF);  // what a bus without the device reads
-  if (!resetBus()) return bytes;
-  const std::string echoes = exchange(MatchRomSlots(device.code) + SlotBytes(kReadScratchpad) +
-                                      ReadSlots(kScratchpadSlots));
-  const std::string read = echoes.substr(echoes.size() - kScratchpadSlots);
+  std::string read;
+  if (!sent(device.code, kReadScratchpad, ReadSlots(kScratchpadSlots), read)) return bytes;
   for (int slot = 0; slot < kScratchpadSlots; ++slot)
     if (!sampledBit(read[slot])) bytes[slot / 8] &= static_cast<uint8_t>(~(1u << (slot % 8)));
   device.shortestHold = ShorterHold(device.shortestHold, ShortestHold(read));
@@ -102,24 +94,30 @@ Scratchpad ThermometerReader::readScratchpad(DeviceReading& device) {
 
 // False when polling found a device still busy at the limit.
 bool ThermometerReader::convertAll(std::chrono::microseconds time, bool poll) {
-  if (resetBus()) exchange(SlotBytes(kSkipRom) + SlotBytes(kConvertT));
+  try {
+    bus_.reset();
+    bus_.exchange(SlotBytes(kSkipRom) + SlotBytes(kConvertT));
+  } catch (const DeviceStepFailed& failed) {
+    if (failed.outcome != DeviceOutcome::NotOnBus) throw;
+  }
   return awaitConversion(time, poll);
 }
 
 bool ThermometerReader::convertOne(const RomCode& code, std::chrono::microseconds time, bool poll) {
-  if (resetBus()) exchange(MatchRomSlots(code) + SlotBytes(kConvertT));
+  std::string echoes;
+  sent(code, kConvertT, {}, echoes);
   return awaitConversion(time, poll);
 }
 
 // The limit counts the waits alone: the read slots between them take microseconds.
 bool ThermometerReader::awaitConversion(std::chrono::microseconds time, bool poll) {
   if (!poll) {
-    idle(time);
+    bus_.idle(time);
     return true;
   }
   for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
-    idle(kConversionPollInterval);
-    if (sampledBit(exchange(ReadSlots(1)).back())) return true;
+    bus_.idle(kConversionPollInterval);
+    if (sampledBit(bus_.exchange(ReadSlots(1)).back())) return true;
   }
   return false;
 }
@@ -132,34 +130,25 @@ void ThermometerReader::readTemperature(DeviceReading& device) {
   device.inAlarm = sound && ScratchpadInAlarm(device.code[0], bytes);
 }
 
-// A reset before addressing; false when nothing answered it.
-bool ThermometerReader::resetBus() {
-  checkStop();
-  switch (master_.reset()) {
-    case ResetOutcome::Presence: return true;
-    case ResetOutcome::NoPresence: return false;
-    case ResetOutcome::LineHeldLow: throw Ended{BusReadOutcome::LineHeldLow};
-    case ResetOutcome::NoEcho: break;
-  }
-  throw Ended{BusReadOutcome::NoEcho};
-}
-
-std::string ThermometerReader::exchange(const std::string& slots) {
-  checkStop();
+// The command to one device, its slots' echoes in `echoes`; false when nothing answered
+// the reset.
+bool ThermometerReader::sent(const RomCode& code, uint8_t command, const std::string& slots, std::string& echoes) {
   try {
-    master_.exchangeSlots(slots);
-  } catch (const NoEchoError&) {
-    throw Ended{BusReadOutcome::NoEcho};
+    echoes = AddressedDevice(master_, code, idleWait_, stopRequested_).send(command, slots);
+    return true;
+  } catch (const DeviceStepFailed& failed) {
+    if (failed.outcome != DeviceOutcome::NotOnBus) throw;
+    return false;
   }
-  return master_.lastEchoes();
 }
 
-void ThermometerReader::idle(std::chrono::microseconds time) {
-  if (!idleWait_(time)) throw Ended{BusReadOutcome::Stopped};
-}
-
-void ThermometerReader::checkStop() const {
-  if (stopRequested_ && stopRequested_()) throw Ended{BusReadOutcome::Stopped};
+BusReadOutcome ThermometerReader::readOutcome(DeviceOutcome outcome) {
+  switch (outcome) {
+    case DeviceOutcome::LineHeldLow: return BusReadOutcome::LineHeldLow;
+    case DeviceOutcome::NoEcho: return BusReadOutcome::NoEcho;
+    case DeviceOutcome::Stopped: return BusReadOutcome::Stopped;
+    default: return BusReadOutcome::Read;
+  }
 }
 
 std::string BusReadingSummaryText(const BusReading& reading) {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "BusMaster.h"
+#include "BusSteps.h"
 #include "DeviceReading.h"
 #include "Scratchpad.h"
 
@@ -54,10 +54,6 @@ class ThermometerReader {
   BusReading readAll(const std::vector<RomCode>& devices);
 
  private:
-  struct Ended {
-    BusReadOutcome outcome;
-  };
-
   BusReading readThermometers(const std::vector<RomCode>& devices);
   void readOtherFamilies(const std::vector<RomCode>& devices, BusReading& result);
   void readPowerSupply(DeviceReading& device);
@@ -66,12 +62,11 @@ class ThermometerReader {
   bool convertOne(const RomCode& code, std::chrono::microseconds time, bool poll);
   bool awaitConversion(std::chrono::microseconds time, bool poll);
   void readTemperature(DeviceReading& device);
-  bool resetBus();
-  std::string exchange(const std::string& slots);
-  void idle(std::chrono::microseconds time);
-  void checkStop() const;
+  bool sent(const RomCode& code, uint8_t command, const std::string& slots, std::string& echoes);
+  static BusReadOutcome readOutcome(DeviceOutcome outcome);
 
   BusMaster& master_;
   IdleWait idleWait_;
   StopRequest stopRequested_;
+  BusSteps bus_;  // the steps to every device: Skip ROM, the conversion's wait and polls
 };
