@@ -866,13 +866,13 @@ TEST_F(SavedLog, IsTheCsvOfArrivalsAndDepartures) {
   std::ifstream in(path, std::ios::binary);
   const std::string csv{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(csv,
-            "time,event,ROM code,name,family,reading,unit\r\n"
+            "time,event,ROM code,name,family,reading,unit,property\r\n"
             "2026-12-16T12:04:31.250+00:00,arrived,28EE94F72716018D,,"
-            "DS18B20 programmable-resolution thermometer,,\r\n"
+            "DS18B20 programmable-resolution thermometer,,,\r\n"
             "2026-12-16T12:04:31.250+00:00,arrived,01AABBCCDDEEFF2F,,"
-            "\"DS2401, DS1990A silicon serial number\",,\r\n"
+            "\"DS2401, DS1990A silicon serial number\",,,\r\n"
             "2026-12-16T12:04:33.250+00:00,left,01AABBCCDDEEFF2F,,"
-            "\"DS2401, DS1990A silicon serial number\",,\r\n");
+            "\"DS2401, DS1990A silicon serial number\",,,\r\n");
 }
 
 TEST_F(SavedLog, AnUnwritableTargetGivesTheErrorBoxAndLeavesNoFile) {
