@@ -743,6 +743,39 @@ TEST_F(ThermometerPanelTest, FamilyTenHasNoResolutionAndF1InThePaneOpensItsTopic
   EXPECT_TRUE(messages->shown.empty());
 }
 
+// Family 10 shows its fixed step, whatever resolution the thermometer shown before had.
+TEST_F(ThermometerPanelTest, FamilyTenShowsItsFixedStepAfterAnotherThermometer) {
+  const RomCode ds18s20 = *parseRomCode("10 11 22 33 44 55 66");
+  const RomCode ds1825 = *parseRomCode("3B 11 22 33 44 55 66");
+  openOn({.resolutionBits = {{kThermometer, 10}, {ds1825, 12}}}, {kThermometer, ds18s20, ds1825});
+  const auto select = [&](const RomCode& code) {
+    for (int index = 0; index < window->DeviceList->topLevelItemCount(); ++index)
+      if (row(index)[1] == QString::fromStdString(RomCodeText(code)))
+        window->DeviceList->setCurrentItem(window->DeviceList->topLevelItem(index));
+    EXPECT_TRUE(settled());
+    return panel->Resolution->currentText();
+  };
+  const std::pair<RomCode, QString> cases[] = {
+      {kThermometer, QString::fromUtf8("10 bits (0.25 °C)")},
+      {ds18s20, QString::fromUtf8("0.5 °C, refined by the count")},
+      {ds1825, QString::fromUtf8("12 bits (0.0625 °C)")},
+      {ds18s20, QString::fromUtf8("0.5 °C, refined by the count")},
+      {kThermometer, QString::fromUtf8("10 bits (0.25 °C)")},
+  };
+  for (const auto& [code, resolution] : cases) {
+    SCOPED_TRACE(RomCodeText(code));
+    EXPECT_EQ(select(code), resolution);
+    EXPECT_EQ(panel->Resolution->isEnabled(), code[0] != 0x10);
+  }
+  // A device that is gone before its settings are read shows no resolution but its own.
+  simulator->setDevices({});
+  EXPECT_EQ(select(ds1825), "");
+  EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
+  QTest::mouseClick(panel->ApplyButton, Qt::LeftButton);
+  EXPECT_EQ(panel->Status->text(), "The resolution is missing: nothing was written.");
+  EXPECT_TRUE(messages->shown.empty());
+}
+
 // Alarms converts, then lists only the devices in alarm; a read marks them.
 TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
   const RomCode cold = *parseRomCode("28 01 02 03 04 05 06");
