@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +45,7 @@
 #include "MemoryPanel.h"
 #include "SwitchPanel.h"
 #include "THelpViewer.h"
+#include "OneWireCrc8.h"
 
 namespace {
 
@@ -394,6 +396,50 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   EXPECT_FALSE(window->Chart->isVisible());
   QTest::mouseClick(window->ChartButton, Qt::LeftButton);
   EXPECT_TRUE(window->Chart->isVisible());
+}
+
+// Hiding the chart makes the log taller and showing it again shorter: the log keeps
+// following its last line through both.
+TEST_F(DevicesWindowTest, TheLogFollowsItsLastLineAfterTheChartIsHiddenAndShown) {
+  const auto serialNumbers = [](uint8_t first) {
+    std::vector<RomCode> codes;
+    for (int n = 0; n < 30; ++n) codes.push_back(RomCode{0x01, static_cast<uint8_t>(first + n)});
+    for (RomCode& code : codes) code[7] = OneWireCrc8(code.data(), 7);
+    return codes;
+  };
+  startOn(serialNumbers(0x10));
+  ASSERT_TRUE(openDevices());
+  QScrollBar* bar = window->Log->verticalScrollBar();
+  const auto searchAddsLines = [&](const std::vector<RomCode>& devices) {
+    simulator->setDevices(devices);
+    const int lines = window->Log->blockCount();
+    key(Qt::Key_F5);
+    ASSERT_TRUE(searchEnds());
+    ASSERT_GT(window->Log->blockCount(), lines);
+  };
+  const auto relaidOut = [&](bool chartShown) {
+    const int height = window->Log->height();
+    QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+    ASSERT_EQ(window->Chart->isVisible(), chartShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Log->height() != height; }, kDeadlineMs));
+  };
+  searchAddsLines(serialNumbers(0x10));
+  ASSERT_GT(bar->maximum(), 0) << "the log is longer than its view";
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  relaidOut(false);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  relaidOut(true);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  searchAddsLines(serialNumbers(0x40));
+  EXPECT_EQ(bar->value(), bar->maximum()) << "the log stopped following";
+
+  // Scrolled up by hand, it stays where it was put.
+  bar->setValue(0);
+  relaidOut(false);
+  relaidOut(true);
+  searchAddsLines(serialNumbers(0x70));
+  EXPECT_EQ(bar->value(), 0);
 }
 
 // After its first search the watch checks the devices it knows: a reset and one write
