@@ -45,6 +45,10 @@
 #include "MemoryPanel.h"
 #include "SwitchPanel.h"
 #include "THelpViewer.h"
+#include "BusMaster.h"
+#include "DeviceMemory.h"
+#include "StoppableSleep.h"
+#include "SwitchProperties.h"
 #include "OneWireCrc8.h"
 
 namespace {
@@ -1030,7 +1034,51 @@ class FamilyPanelTest : public DevicesWindowTest {
   void settle(QPushButton* button) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled() && !window->BusOperationRunning(); }, kDeadlineMs));
   }
+  // Another program's write to the device, on the wire just before the panel's next bus
+  // work: what the panel shows is then out of date.
+  void changedMeanwhile(const RomCode& code, std::function<void(DeviceLink&)> change) {
+    auto pending = std::make_shared<std::atomic<bool>>(true);
+    window->Runner().setExchangeFactory([code, change, pending](TComPort& port) -> std::unique_ptr<ByteExchange> {
+      auto exchange = std::make_unique<ComPortExchange>(port);
+      if (pending->exchange(false)) {
+        BusMaster master(*exchange);
+        AddressedDevice device(master, code, [](std::chrono::microseconds time) {
+          return SleepUnlessStopped(time, [] { return false; });
+        });
+        DeviceLink link(device, master);
+        change(link);
+      }
+      return exchange;
+    });
+  }
 };
+
+// A switch click writes its own channel over the device's state read just before: a
+// channel another program switched since the panel's read stays as that program left it.
+TEST_F(FamilyPanelTest, ASwitchClickChangesOnlyItsChannelOfTheStateTheDeviceHasNow) {
+  const RomCode ds2413 = *parseRomCode("3A 51 7C 21 00 00 00");
+  auto* panel = openOn<SwitchPanel>({ds2413});
+  ASSERT_TRUE(panel);
+  const auto switches = [&] { return panel->Switch[0]->text() + ' ' + panel->Switch[1]->text(); };
+  ASSERT_EQ(switches(), "off off");
+
+  changedMeanwhile(ds2413, [](DeviceLink& link) { WriteSwitch(link, 0x02); });  // B on
+  QTest::mouseClick(panel->SwitchButton[0], Qt::LeftButton);                   // "Switch on"
+  settle(panel->ReadButton);
+  EXPECT_EQ(panel->Status->text(), "Switched and read back.");
+  EXPECT_EQ(switches(), "on on");
+
+  // The clicked channel itself switched meanwhile: it goes where its button said.
+  changedMeanwhile(ds2413, [](DeviceLink& link) { WriteSwitch(link, 0x00); });
+  EXPECT_EQ(panel->SwitchButton[0]->text(), "Switch off");
+  QTest::mouseClick(panel->SwitchButton[0], Qt::LeftButton);
+  settle(panel->ReadButton);
+  EXPECT_EQ(switches(), "off off");
+  QTest::mouseClick(panel->ReadButton, Qt::LeftButton);  // what the device holds
+  settle(panel->ReadButton);
+  EXPECT_EQ(switches(), "off off");
+  EXPECT_TRUE(messages->shown.empty());
+}
 
 TEST_F(FamilyPanelTest, SwitchesAreSwitchedAndReadBack) {
   application.SetHelpFile(QStringLiteral(TESSIK_HELP_FILE));
@@ -1122,6 +1170,57 @@ TEST_F(FamilyPanelTest, MemoryIsEditedWrittenSavedAndLoaded) {
   panel->Hex->setFocus();
   key(Qt::Key_F1);
   EXPECT_EQ(application.HelpViewer().currentContext(), MemoryPanel::kHelpContext);
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// Write lays the edited bytes over the memory as the device holds it just before: a
+// byte between two edits that another program changed since the panel's read keeps
+// that program's value.
+TEST_F(FamilyPanelTest, AMemoryWriteKeepsTheBytesChangedSinceTheRead) {
+  const RomCode ds2431 = *parseRomCode("2D 4F 1E 7A 01 00 00");
+  auto* panel = openOn<MemoryPanel>({ds2431}, {.memory = {{ds2431, {'T', 'e', 's', 's'}}}});
+  ASSERT_TRUE(panel);
+  panel->Hex->item(0, 0)->setText("74");  // t
+  panel->Hex->item(0, 3)->setText("53");  // S
+  changedMeanwhile(ds2431, [](DeviceLink& link) { DeviceMemory(link, *FindMemoryLayout(0x2D)).write(1, {'E'}); });
+  QTest::mouseClick(panel->WriteButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  EXPECT_EQ(panel->Status->text(), "Written and read back.");
+  QTest::mouseClick(panel->ReadButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  ASSERT_EQ(panel->shownBytes().size(), 128u);
+  EXPECT_EQ(Bytes(panel->shownBytes().begin(), panel->shownBytes().begin() + 5), (Bytes{'t', 'E', 's', 'S', 0xFF}));
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// A file loaded after a read that failed is written over what the device holds: the bytes
+// after the file's keep their value.
+TEST_F(FamilyPanelTest, AFileLoadedAfterAFailedReadIsWrittenOverTheDevicesBytes) {
+  const RomCode ds2431 = *parseRomCode("2D 4F 1E 7A 01 00 00");
+  startOn({ds2431}, {}, {.memory = {{ds2431, {'T', 'e', 's', 's'}}}});
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  simulator->setDevices({});
+  auto* panel = select<MemoryPanel>(ds2431);
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
+
+  simulator->setDevices({ds2431});
+  const QString path = QString::fromStdString((folder / "part.bin").string());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("ca");
+  file.close();
+  panel->SetLoadPathChooser([&](QWidget*) { return path; });
+  QTest::mouseClick(panel->LoadButton, Qt::LeftButton);
+  QTest::mouseClick(panel->WriteButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  EXPECT_EQ(panel->Status->text(), "Written and read back.");
+  QTest::mouseClick(panel->ReadButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  ASSERT_EQ(panel->shownBytes().size(), 128u);
+  EXPECT_EQ(Bytes(panel->shownBytes().begin(), panel->shownBytes().begin() + 5), (Bytes{'c', 'a', 's', 's', 0xFF}));
   EXPECT_TRUE(messages->shown.empty());
 }
 
