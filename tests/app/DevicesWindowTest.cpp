@@ -1129,7 +1129,7 @@ TEST_F(FamilyPanelTest, MemoryIsEditedWrittenSavedAndLoaded) {
   auto* panel = openOn<MemoryPanel>({ds2431}, {.memory = {{ds2431, {0x54, 0x65, 0x73, 0x73}}},
                                                .protectedPages = {{ds2431, {3}}}});
   ASSERT_TRUE(panel);
-  EXPECT_EQ(panel->Hex->rowCount(), 8);
+  ASSERT_EQ(panel->Hex->rowCount(), 8);  // its items are used below
   EXPECT_EQ(panel->Hex->item(0, 0)->text(), "54");
   EXPECT_TRUE(panel->Hex->item(0, MemoryPanel::kTextColumn)->text().startsWith("Tess"));
   EXPECT_TRUE(panel->Summary->text().contains("Write-protected: page 3")) << panel->Summary->text().toStdString();
@@ -1180,6 +1180,7 @@ TEST_F(FamilyPanelTest, AMemoryWriteKeepsTheBytesChangedSinceTheRead) {
   const RomCode ds2431 = *parseRomCode("2D 4F 1E 7A 01 00 00");
   auto* panel = openOn<MemoryPanel>({ds2431}, {.memory = {{ds2431, {'T', 'e', 's', 's'}}}});
   ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->Hex->rowCount(), 8);
   panel->Hex->item(0, 0)->setText("74");  // t
   panel->Hex->item(0, 3)->setText("53");  // S
   changedMeanwhile(ds2431, [](DeviceLink& link) { DeviceMemory(link, *FindMemoryLayout(0x2D)).write(1, {'E'}); });
@@ -1230,6 +1231,7 @@ TEST_F(FamilyPanelTest, AnEpromSaysItCannotBeProgrammed) {
   ASSERT_TRUE(panel);
   EXPECT_TRUE(panel->Summary->text().contains("cannot be programmed through a passive adapter"));
   EXPECT_FALSE(panel->WriteButton->isEnabled());
+  ASSERT_TRUE(panel->Hex->item(0, 0));
   EXPECT_FALSE(panel->Hex->item(0, 0)->flags() & Qt::ItemIsEditable);
 }
 
