@@ -817,7 +817,8 @@ TEST_F(ThermometerPanelTest, FamilyTenShowsItsFixedStepAfterAnotherThermometer) 
     EXPECT_EQ(select(code), resolution);
     EXPECT_EQ(panel->Resolution->isEnabled(), code[0] != 0x10);
   }
-  // A device that is gone before its settings are read shows no resolution but its own.
+  // Gone before its settings are read: no resolution shown, not the one before, and Apply
+  // has none to write.
   simulator->setDevices({});
   EXPECT_EQ(select(ds1825), "");
   EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
