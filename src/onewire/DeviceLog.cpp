@@ -8,6 +8,7 @@
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "RomCodeDecoder.h"
+#include "Thermometers.h"
 
 namespace {
 
@@ -43,13 +44,34 @@ std::string utcOffset(const std::tm& local) {
   return text;
 }
 
-// The number and the unit of a reading for the CSV, or its failure in the number's place.
-std::pair<std::string, std::string> readingColumns(const DeviceEvent& event) {
-  if (event.values.empty()) return {event.reading, {}};
-  const PropertyValue& value = event.values.front();
-  if (!value.ok()) return {value.error, {}};
-  const FamilyProperty* property = FindFamilyProperty(event.code[0], value.name);
-  return {value.text, property ? property->unit : ""};
+// The values a reading's rows carry: all of a family reading's; of a thermometer's only
+// the temperature, as in its log line: the resolution, limits and power supply read with
+// it are its settings, not what it measured.
+std::vector<PropertyValue> loggedValues(const DeviceEvent& event) {
+  if (!IsThermometerFamily(event.code[0])) return event.values;
+  std::vector<PropertyValue> values;
+  for (const PropertyValue& value : event.values)
+    if (value.name == "temperature") values.push_back(value);
+  return values;
+}
+
+struct ReadingColumns {
+  std::string reading;  // the number, or why there is none
+  std::string unit;
+  std::string property;
+};
+
+// A row a value; one row, without a property, for an event without values.
+std::vector<ReadingColumns> readingRows(const DeviceEvent& event) {
+  const std::vector<PropertyValue> values = loggedValues(event);
+  if (values.empty()) return {{event.reading, {}, {}}};
+  std::vector<ReadingColumns> rows;
+  for (const PropertyValue& value : values) {
+    const FamilyProperty* property = FindFamilyProperty(event.code[0], value.name);
+    if (!value.ok()) rows.push_back({value.error, {}, value.name});
+    else rows.push_back({value.text, property ? property->unit : "", value.name});
+  }
+  return rows;
 }
 
 std::string csvField(const std::string& text) {
@@ -94,14 +116,15 @@ std::string DeviceLogLine(const DeviceEvent& event, const std::string& name) {
 
 std::string DeviceLogCsv(const std::vector<DeviceEvent>& events,
                          const std::map<RomCode, std::string>& names) {
-  std::string csv = "time,event,ROM code,name,family,reading,unit\r\n";
+  std::string csv = "time,event,ROM code,name,family,reading,unit,property\r\n";
   for (const DeviceEvent& event : events) {
     const auto named = names.find(event.code);
-    const auto [number, unit] = readingColumns(event);
-    csv += IsoTimeText(event.time) + "," + DeviceEventText(event.kind) + "," +
-           RomCodeText(event.code) + "," + csvField(named == names.end() ? "" : named->second) +
-           "," + csvField(FamilyName(event.code[0])) + "," + csvField(number) + "," +
-           csvField(unit) + "\r\n";
+    const std::string device = IsoTimeText(event.time) + "," + DeviceEventText(event.kind) + "," +
+                               RomCodeText(event.code) + "," +
+                               csvField(named == names.end() ? "" : named->second) + "," +
+                               csvField(FamilyName(event.code[0])) + ",";
+    for (const ReadingColumns& row : readingRows(event))
+      csv += device + csvField(row.reading) + "," + csvField(row.unit) + "," + csvField(row.property) + "\r\n";
   }
   return csv;
 }

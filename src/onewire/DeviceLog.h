@@ -29,9 +29,12 @@ DeviceEvent ReadingEvent(std::chrono::system_clock::time_point time, const Devic
 // device's line ends with a tab and the name.
 std::string DeviceLogLine(const DeviceEvent& event, const std::string& name = {});
 
-// A header row "time,event,ROM code,name,family,reading,unit", then one row per event,
-// CRLF line ends and RFC 4180 quoting. The time is IsoTimeText's, so a log across midnight
-// stays in order; a reading's number stands alone in its column ("23.0625"), its unit in
-// the next ("°C"), and a reading that failed gives its reason in the number's place.
+// A header row "time,event,ROM code,name,family,reading,unit,property", CRLF line ends
+// and RFC 4180 quoting. An arrival or departure has one row, its last three columns
+// empty; a reading has a row a value it measured (a thermometer's temperature; a DS2450's
+// volt.A to volt.D ...): the number alone ("23.0625"), its unit ("°C") and the property's
+// name ("temperature"), or a value's failure in the number's place. A reading that gave
+// no value at all has one row with its reason and no property. The time is IsoTimeText's,
+// so a log across midnight stays in order.
 std::string DeviceLogCsv(const std::vector<DeviceEvent>& events,
                          const std::map<RomCode, std::string>& names = {});

@@ -34,7 +34,8 @@ RomReading DecodeRomRead(const std::string& echoes) {
     return reading;
   }
   if (std::none_of(slots, echoes.end(), sampled)) {
-    reading.verdict = RomVerdict::LineHeldLow;
+    const bool lineRose = std::any_of(slots - kCommandSlots, slots, sampled);
+    reading.verdict = lineRose ? RomVerdict::SeveralDevices : RomVerdict::LineHeldLow;
     return reading;
   }
   for (size_t bit = 0; bit < kReadSlots; ++bit)
@@ -82,6 +83,10 @@ std::string RomVerdictText(const RomReading& reading) {
     case RomVerdict::LineHeldLow:
       return "The line is held low: every read slot came back low (a short circuit or no "
              "pull-up).";
+    case RomVerdict::SeveralDevices:
+      return "Several devices answered at once: every read slot came back low, but the "
+             "command's own slots did not, so the line is not held low. List the devices with "
+             "1-Wire → Devices (F3).";
     case RomVerdict::Incomplete:
       return "Incomplete read: " + std::to_string(reading.receivedCount) + " of " +
              std::to_string(kRomExchangeBytes) + " bytes came back.";

@@ -10,7 +10,9 @@
 // A 64-bit ROM code in bus order: family byte first, CRC byte last.
 using RomCode = std::array<uint8_t, 8>;
 
-enum class RomVerdict { CrcCorrect, CrcWrong, NoDevice, LineHeldLow, Incomplete };
+// SeveralDevices: every read slot low, but the command's own 1s came back high, so the
+// line is free: devices answering together AND their codes down to nothing.
+enum class RomVerdict { CrcCorrect, CrcWrong, NoDevice, LineHeldLow, SeveralDevices, Incomplete };
 
 struct RomReading {
   RomVerdict verdict = RomVerdict::Incomplete;

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +45,11 @@
 #include "MemoryPanel.h"
 #include "SwitchPanel.h"
 #include "THelpViewer.h"
+#include "BusMaster.h"
+#include "DeviceMemory.h"
+#include "StoppableSleep.h"
+#include "SwitchProperties.h"
+#include "OneWireCrc8.h"
 
 namespace {
 
@@ -396,6 +402,50 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   EXPECT_TRUE(window->Chart->isVisible());
 }
 
+// Hiding the chart makes the log taller and showing it again shorter: the log keeps
+// following its last line through both.
+TEST_F(DevicesWindowTest, TheLogFollowsItsLastLineAfterTheChartIsHiddenAndShown) {
+  const auto serialNumbers = [](uint8_t first) {
+    std::vector<RomCode> codes;
+    for (int n = 0; n < 30; ++n) codes.push_back(RomCode{0x01, static_cast<uint8_t>(first + n)});
+    for (RomCode& code : codes) code[7] = OneWireCrc8(code.data(), 7);
+    return codes;
+  };
+  startOn(serialNumbers(0x10));
+  ASSERT_TRUE(openDevices());
+  QScrollBar* bar = window->Log->verticalScrollBar();
+  const auto searchAddsLines = [&](const std::vector<RomCode>& devices) {
+    simulator->setDevices(devices);
+    const int lines = window->Log->blockCount();
+    key(Qt::Key_F5);
+    ASSERT_TRUE(searchEnds());
+    ASSERT_GT(window->Log->blockCount(), lines);
+  };
+  const auto relaidOut = [&](bool chartShown) {
+    const int height = window->Log->height();
+    QTest::mouseClick(window->ChartButton, Qt::LeftButton);
+    ASSERT_EQ(window->Chart->isVisible(), chartShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Log->height() != height; }, kDeadlineMs));
+  };
+  searchAddsLines(serialNumbers(0x10));
+  ASSERT_GT(bar->maximum(), 0) << "the log is longer than its view";
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  relaidOut(false);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  relaidOut(true);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  searchAddsLines(serialNumbers(0x40));
+  EXPECT_EQ(bar->value(), bar->maximum()) << "the log stopped following";
+
+  // Scrolled up by hand, it stays where it was put.
+  bar->setValue(0);
+  relaidOut(false);
+  relaidOut(true);
+  searchAddsLines(serialNumbers(0x70));
+  EXPECT_EQ(bar->value(), 0);
+}
+
 // After its first search the watch checks the devices it knows: a reset and one write
 // each. A device that leaves and comes back is still told.
 TEST_F(DevicesWindowTest, TheWatchVerifiesTheDevicesItKnows) {
@@ -743,6 +793,40 @@ TEST_F(ThermometerPanelTest, FamilyTenHasNoResolutionAndF1InThePaneOpensItsTopic
   EXPECT_TRUE(messages->shown.empty());
 }
 
+// Family 10 shows its fixed step, whatever resolution the thermometer shown before had.
+TEST_F(ThermometerPanelTest, FamilyTenShowsItsFixedStepAfterAnotherThermometer) {
+  const RomCode ds18s20 = *parseRomCode("10 11 22 33 44 55 66");
+  const RomCode ds1825 = *parseRomCode("3B 11 22 33 44 55 66");
+  openOn({.resolutionBits = {{kThermometer, 10}, {ds1825, 12}}}, {kThermometer, ds18s20, ds1825});
+  const auto select = [&](const RomCode& code) {
+    for (int index = 0; index < window->DeviceList->topLevelItemCount(); ++index)
+      if (row(index)[1] == QString::fromStdString(RomCodeText(code)))
+        window->DeviceList->setCurrentItem(window->DeviceList->topLevelItem(index));
+    EXPECT_TRUE(settled());
+    return panel->Resolution->currentText();
+  };
+  const std::pair<RomCode, QString> cases[] = {
+      {kThermometer, QString::fromUtf8("10 bits (0.25 °C)")},
+      {ds18s20, QString::fromUtf8("0.5 °C, refined by the count")},
+      {ds1825, QString::fromUtf8("12 bits (0.0625 °C)")},
+      {ds18s20, QString::fromUtf8("0.5 °C, refined by the count")},
+      {kThermometer, QString::fromUtf8("10 bits (0.25 °C)")},
+  };
+  for (const auto& [code, resolution] : cases) {
+    SCOPED_TRACE(RomCodeText(code));
+    EXPECT_EQ(select(code), resolution);
+    EXPECT_EQ(panel->Resolution->isEnabled(), code[0] != 0x10);
+  }
+  // Gone before its settings are read: no resolution shown, not the one before, and Apply
+  // has none to write.
+  simulator->setDevices({});
+  EXPECT_EQ(select(ds1825), "");
+  EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
+  QTest::mouseClick(panel->ApplyButton, Qt::LeftButton);
+  EXPECT_EQ(panel->Status->text(), "The resolution is missing: nothing was written.");
+  EXPECT_TRUE(messages->shown.empty());
+}
+
 // Alarms converts, then lists only the devices in alarm; a read marks them.
 TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
   const RomCode cold = *parseRomCode("28 01 02 03 04 05 06");
@@ -866,13 +950,13 @@ TEST_F(SavedLog, IsTheCsvOfArrivalsAndDepartures) {
   std::ifstream in(path, std::ios::binary);
   const std::string csv{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(csv,
-            "time,event,ROM code,name,family,reading,unit\r\n"
+            "time,event,ROM code,name,family,reading,unit,property\r\n"
             "2026-12-16T12:04:31.250+00:00,arrived,28EE94F72716018D,,"
-            "DS18B20 programmable-resolution thermometer,,\r\n"
+            "DS18B20 programmable-resolution thermometer,,,\r\n"
             "2026-12-16T12:04:31.250+00:00,arrived,01AABBCCDDEEFF2F,,"
-            "\"DS2401, DS1990A silicon serial number\",,\r\n"
+            "\"DS2401, DS1990A silicon serial number\",,,\r\n"
             "2026-12-16T12:04:33.250+00:00,left,01AABBCCDDEEFF2F,,"
-            "\"DS2401, DS1990A silicon serial number\",,\r\n");
+            "\"DS2401, DS1990A silicon serial number\",,,\r\n");
 }
 
 TEST_F(SavedLog, AnUnwritableTargetGivesTheErrorBoxAndLeavesNoFile) {
@@ -951,7 +1035,51 @@ class FamilyPanelTest : public DevicesWindowTest {
   void settle(QPushButton* button) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled() && !window->BusOperationRunning(); }, kDeadlineMs));
   }
+  // Another program's write to the device, on the wire just before the panel's next bus
+  // work: what the panel shows is then out of date.
+  void changedMeanwhile(const RomCode& code, std::function<void(DeviceLink&)> change) {
+    auto pending = std::make_shared<std::atomic<bool>>(true);
+    window->Runner().setExchangeFactory([code, change, pending](TComPort& port) -> std::unique_ptr<ByteExchange> {
+      auto exchange = std::make_unique<ComPortExchange>(port);
+      if (pending->exchange(false)) {
+        BusMaster master(*exchange);
+        AddressedDevice device(master, code, [](std::chrono::microseconds time) {
+          return SleepUnlessStopped(time, [] { return false; });
+        });
+        DeviceLink link(device);
+        change(link);
+      }
+      return exchange;
+    });
+  }
 };
+
+// A switch click writes its own channel over the device's state read just before: a
+// channel another program switched since the panel's read stays as that program left it.
+TEST_F(FamilyPanelTest, ASwitchClickChangesOnlyItsChannelOfTheStateTheDeviceHasNow) {
+  const RomCode ds2413 = *parseRomCode("3A 51 7C 21 00 00 00");
+  auto* panel = openOn<SwitchPanel>({ds2413});
+  ASSERT_TRUE(panel);
+  const auto switches = [&] { return panel->Switch[0]->text() + ' ' + panel->Switch[1]->text(); };
+  ASSERT_EQ(switches(), "off off");
+
+  changedMeanwhile(ds2413, [](DeviceLink& link) { WriteSwitch(link, 0x02); });  // B on
+  QTest::mouseClick(panel->SwitchButton[0], Qt::LeftButton);                   // "Switch on"
+  settle(panel->ReadButton);
+  EXPECT_EQ(panel->Status->text(), "Switched and read back.");
+  EXPECT_EQ(switches(), "on on");
+
+  // The clicked channel itself switched meanwhile: it goes where its button said.
+  changedMeanwhile(ds2413, [](DeviceLink& link) { WriteSwitch(link, 0x00); });
+  EXPECT_EQ(panel->SwitchButton[0]->text(), "Switch off");
+  QTest::mouseClick(panel->SwitchButton[0], Qt::LeftButton);
+  settle(panel->ReadButton);
+  EXPECT_EQ(switches(), "off off");
+  QTest::mouseClick(panel->ReadButton, Qt::LeftButton);  // what the device holds
+  settle(panel->ReadButton);
+  EXPECT_EQ(switches(), "off off");
+  EXPECT_TRUE(messages->shown.empty());
+}
 
 TEST_F(FamilyPanelTest, SwitchesAreSwitchedAndReadBack) {
   application.SetHelpFile(QStringLiteral(TESSIK_HELP_FILE));
@@ -1002,7 +1130,7 @@ TEST_F(FamilyPanelTest, MemoryIsEditedWrittenSavedAndLoaded) {
   auto* panel = openOn<MemoryPanel>({ds2431}, {.memory = {{ds2431, {0x54, 0x65, 0x73, 0x73}}},
                                                .protectedPages = {{ds2431, {3}}}});
   ASSERT_TRUE(panel);
-  EXPECT_EQ(panel->Hex->rowCount(), 8);
+  ASSERT_EQ(panel->Hex->rowCount(), 8);  // its items are used below
   EXPECT_EQ(panel->Hex->item(0, 0)->text(), "54");
   EXPECT_TRUE(panel->Hex->item(0, MemoryPanel::kTextColumn)->text().startsWith("Tess"));
   EXPECT_TRUE(panel->Summary->text().contains("Write-protected: page 3")) << panel->Summary->text().toStdString();
@@ -1046,12 +1174,65 @@ TEST_F(FamilyPanelTest, MemoryIsEditedWrittenSavedAndLoaded) {
   EXPECT_TRUE(messages->shown.empty());
 }
 
+// Write lays the edited bytes over the memory as the device holds it just before: a
+// byte between two edits that another program changed since the panel's read keeps
+// that program's value.
+TEST_F(FamilyPanelTest, AMemoryWriteKeepsTheBytesChangedSinceTheRead) {
+  const RomCode ds2431 = *parseRomCode("2D 4F 1E 7A 01 00 00");
+  auto* panel = openOn<MemoryPanel>({ds2431}, {.memory = {{ds2431, {'T', 'e', 's', 's'}}}});
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->Hex->rowCount(), 8);
+  panel->Hex->item(0, 0)->setText("74");  // t
+  panel->Hex->item(0, 3)->setText("53");  // S
+  changedMeanwhile(ds2431, [](DeviceLink& link) { DeviceMemory(link, *FindMemoryLayout(0x2D)).write(1, {'E'}); });
+  QTest::mouseClick(panel->WriteButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  EXPECT_EQ(panel->Status->text(), "Written and read back.");
+  QTest::mouseClick(panel->ReadButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  ASSERT_EQ(panel->shownBytes().size(), 128u);
+  EXPECT_EQ(Bytes(panel->shownBytes().begin(), panel->shownBytes().begin() + 5), (Bytes{'t', 'E', 's', 'S', 0xFF}));
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// A file loaded after a read that failed is written over what the device holds: the bytes
+// after the file's keep their value.
+TEST_F(FamilyPanelTest, AFileLoadedAfterAFailedReadIsWrittenOverTheDevicesBytes) {
+  const RomCode ds2431 = *parseRomCode("2D 4F 1E 7A 01 00 00");
+  startOn({ds2431}, {}, {.memory = {{ds2431, {'T', 'e', 's', 's'}}}});
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  simulator->setDevices({});
+  auto* panel = select<MemoryPanel>(ds2431);
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
+
+  simulator->setDevices({ds2431});
+  const QString path = QString::fromStdString((folder / "part.bin").string());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("ca");
+  file.close();
+  panel->SetLoadPathChooser([&](QWidget*) { return path; });
+  QTest::mouseClick(panel->LoadButton, Qt::LeftButton);
+  QTest::mouseClick(panel->WriteButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  EXPECT_EQ(panel->Status->text(), "Written and read back.");
+  QTest::mouseClick(panel->ReadButton, Qt::LeftButton);
+  settle(panel->ReadButton);
+  ASSERT_EQ(panel->shownBytes().size(), 128u);
+  EXPECT_EQ(Bytes(panel->shownBytes().begin(), panel->shownBytes().begin() + 5), (Bytes{'c', 'a', 's', 's', 0xFF}));
+  EXPECT_TRUE(messages->shown.empty());
+}
+
 TEST_F(FamilyPanelTest, AnEpromSaysItCannotBeProgrammed) {
   const RomCode ds2502 = *parseRomCode("09 72 C4 1A 00 00 00");
   auto* panel = openOn<MemoryPanel>({ds2502});
   ASSERT_TRUE(panel);
   EXPECT_TRUE(panel->Summary->text().contains("cannot be programmed through a passive adapter"));
   EXPECT_FALSE(panel->WriteButton->isEnabled());
+  ASSERT_TRUE(panel->Hex->item(0, 0));
   EXPECT_FALSE(panel->Hex->item(0, 0)->flags() & Qt::ItemIsEditable);
 }
 

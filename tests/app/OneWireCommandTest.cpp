@@ -280,6 +280,22 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
+// Two devices whose codes have no 1 in common: every read slot comes back low, as with
+// the many devices of a test bus, but the line is not held low.
+TEST_F(OneWireCommands, SeveralDevicesAnsweringAtOnceAreToldFromALineHeldLow) {
+  const RomCode complement = *parseRomCode("D7 11 6B 08 D8 E9 FE 72");
+  startOn(withDevices({kThermometer, complement}));
+  resetThenRead();
+  EXPECT_EQ(form->Edit2->text(), "$00 $00 $00 $00 $00 $00 $00 $00 $33 ");
+  EXPECT_EQ(form->Edit2->toolTip(),
+            "Several devices answered at once: every read slot came back low, but the command's "
+            "own slots did not, so the line is not held low. List the devices with "
+            "1-Wire → Devices (F3).\n"
+            "Its 0 bits held the line 30–39 µs; the read samples at 22 µs.");
+  const QPalette inherited = form->GroupBox3->palette();
+  EXPECT_EQ(form->Edit2->palette().color(QPalette::Base), WarningTone(inherited));
+}
+
 TEST_F(OneWireCommands, TheVerdictGoesWhenEdit2IsCleared) {
   startOn(withDevices({kThermometer}));
   resetThenRead();

@@ -82,12 +82,14 @@ DeviceReading thermometerRead(ReadingKind kind, int32_t tenThousandths, int deci
   DeviceReading device{kThermometer};
   device.reading = {kind, tenThousandths, decimals};
   device.parasitePowered = true;
+  device.config = ThermometerConfig{12, 20, 30};
   return device;
 }
 
-// The reading's number stands alone, its unit in the next column; a reading that failed
-// gives its reason there instead. A field with a comma or a quote is quoted; lines end in
-// CR LF.
+// The reading's number stands alone, its unit in the next column, the property's name in
+// the last; a reading that failed gives its reason there instead. A thermometer's row is
+// its temperature: the settings and power supply read with it are no measurement. A field with a comma
+// or a quote is quoted; lines end in CR LF.
 TEST_F(DeviceLogText, CsvHasAHeaderAndOneRowPerEvent) {
   const std::vector<DeviceEvent> events{
       {kNoon, DeviceEventKind::Arrived, kThermometer},
@@ -99,22 +101,70 @@ TEST_F(DeviceLogText, CsvHasAHeaderAndOneRowPerEvent) {
   };
   const std::map<RomCode, std::string> names{{kThermometer, "Boiler \"flow\""}};
   EXPECT_EQ(DeviceLogCsv(events, names),
-            "time,event,ROM code,name,family,reading,unit\r\n"
+            "time,event,ROM code,name,family,reading,unit,property\r\n"
             "2026-12-16T12:04:31.250+00:00,arrived,28EE94F72716018D,\"Boiler \"\"flow\"\"\","
-            "DS18B20 programmable-resolution thermometer,,\r\n"
+            "DS18B20 programmable-resolution thermometer,,,\r\n"
             "2026-12-16T12:04:33.250+00:00,arrived,01AABBCCDDEEFF2F,,"
-            "\"DS2401, DS1990A silicon serial number\",,\r\n"
+            "\"DS2401, DS1990A silicon serial number\",,,\r\n"
             "2026-12-16T12:04:34.250+00:00,reading,28EE94F72716018D,\"Boiler \"\"flow\"\"\","
-            "DS18B20 programmable-resolution thermometer,-10.1250,°C\r\n"
+            "DS18B20 programmable-resolution thermometer,-10.1250,°C,temperature\r\n"
             "2026-12-16T12:04:35.250+00:00,reading,28EE94F72716018D,\"Boiler \"\"flow\"\"\","
             "DS18B20 programmable-resolution thermometer,"
             "not converted (85 °C is the power-on value); parasite-powered: it may need a "
-            "stronger pull-up,\r\n"
+            "stronger pull-up,,temperature\r\n"
             "2026-12-16T12:04:36.250+00:00,reading,28EE94F72716018D,\"Boiler \"\"flow\"\"\","
-            "DS18B20 programmable-resolution thermometer,23.0,°C\r\n"
+            "DS18B20 programmable-resolution thermometer,23.0,°C,temperature\r\n"
             "2026-12-17T00:04:31.250+00:00,left,28EE94F72716018D,\"Boiler \"\"flow\"\"\","
-            "DS18B20 programmable-resolution thermometer,,\r\n");
-  EXPECT_EQ(DeviceLogCsv({}), "time,event,ROM code,name,family,reading,unit\r\n");
+            "DS18B20 programmable-resolution thermometer,,,\r\n");
+  EXPECT_EQ(DeviceLogCsv({}), "time,event,ROM code,name,family,reading,unit,property\r\n");
+}
+
+DeviceReading familyRead(const char* code, FamilyReading reading) {
+  DeviceReading device{*parseRomCode(code)};
+  device.family = std::move(reading);
+  return device;
+}
+
+// The other families' readings have a row a value, each with its unit; a value that
+// failed gives its reason, a reading that failed whole has one row without a property.
+TEST_F(DeviceLogText, CsvHasARowForEachValueOfAReading) {
+  const struct {
+    DeviceReading device;
+    std::vector<std::string> rows;  // family, reading, unit, property
+  } cases[] = {
+      {familyRead("20 5A 31 C7 00 00 00",
+                  {"A 1.500 V, B 0.000 V, C 5.100 V, D 2.500 V",
+                   {{"volt.A", "1.500", {}}, {"volt.B", "0.000", {}}, {"volt.C", "5.100", {}},
+                    {"volt.D", "2.500", {}}},
+                   {}}),
+       {"DS2450 quad A/D converter,1.500,V,volt.A", "DS2450 quad A/D converter,0.000,V,volt.B",
+        "DS2450 quad A/D converter,5.100,V,volt.C", "DS2450 quad A/D converter,2.500,V,volt.D"}},
+      {familyRead("26 E1 07 6C 01 00 00",
+                  {"21.50 °C, VDD 5.02 V, VAD 2.37 V",
+                   {{"temperature", "21.5", {}}, {"VDD", "5.02", {}}, {"VAD", "2.37", {}},
+                    {"humidity", {}, "no humidity without a supply"}},
+                   {}}),
+       {"DS2438 smart battery monitor,21.5,°C,temperature", "DS2438 smart battery monitor,5.02,V,VDD",
+        "DS2438 smart battery monitor,2.37,V,VAD",
+        "DS2438 smart battery monitor,no humidity without a supply,,humidity"}},
+      {familyRead("1D 2A 9F 05 00 00 00",
+                  {"A 1234, B 5", {{"counter.A", "1234", {}}, {"counter.B", "5", {}}}, {}}),
+       {"DS2423 4 kbit RAM with counters,1234,,counter.A", "DS2423 4 kbit RAM with counters,5,,counter.B"}},
+      {familyRead("3A 51 7C 21 00 00 00",
+                  {"A on (low), B off (high)",
+                   {{"PIO.A", "1", {}}, {"PIO.B", "0", {}}, {"sensed.A", "0", {}}, {"sensed.B", "1", {}}},
+                   {}}),
+       {"DS2413 dual-channel addressable switch,1,,PIO.A", "DS2413 dual-channel addressable switch,0,,PIO.B",
+        "DS2413 dual-channel addressable switch,0,,sensed.A", "DS2413 dual-channel addressable switch,1,,sensed.B"}},
+      {familyRead("3A 51 7C 21 00 00 00", {{}, {}, "CRC wrong"}),
+       {"DS2413 dual-channel addressable switch,CRC wrong,,"}},
+  };
+  for (const auto& c : cases) {
+    const std::string code = RomCodeText(c.device.code);
+    std::string expected = "time,event,ROM code,name,family,reading,unit,property\r\n";
+    for (const std::string& row : c.rows) expected += "2026-12-16T12:04:31.250+00:00,reading," + code + ",," + row + "\r\n";
+    EXPECT_EQ(DeviceLogCsv({ReadingEvent(kNoon, c.device)}), expected) << code;
+  }
 }
 
 }  // namespace

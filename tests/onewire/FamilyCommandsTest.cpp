@@ -362,10 +362,13 @@ TEST(MemoryWrite, AnEpromModePageOnlyClearsBits) {
   profile.epromPages[rom] = {1};
   OneDevice bus(rom, profile);
   DeviceMemory memory(bus.link, *FindMemoryLayout(0x2D));
-  EXPECT_EQ(memory.protection()[1], PageProtection::EpromMode);
+  EXPECT_EQ(memory.protection(), (std::vector<PageProtection>{PageProtection::Open, PageProtection::EpromMode,
+                                                              PageProtection::Open, PageProtection::Open}));
   memory.write(36, Bytes{0x30, 0x00});
-  EXPECT_EQ(memory.read()[36], 0x30);
-  EXPECT_EQ(memory.read()[37], 0x00);
+  const Bytes written = memory.read();
+  ASSERT_EQ(written.size(), 128u);
+  EXPECT_EQ(written[36], 0x30);
+  EXPECT_EQ(written[37], 0x00);
 
   const size_t exchanges = bus.exchange.exchanges.size();
   try {
@@ -378,7 +381,9 @@ TEST(MemoryWrite, AnEpromModePageOnlyClearsBits) {
   // The verification pass, Read Memory for the protection bytes, then for the bytes,
   // each after its reset.
   EXPECT_EQ(bus.exchange.exchanges.size(), exchanges + 6);
-  EXPECT_EQ(memory.read()[30], 0xF0);
+  const Bytes refused = memory.read();
+  ASSERT_EQ(refused.size(), 128u);
+  EXPECT_EQ(refused[30], 0xF0);
 }
 
 // A DS2406 in the package without PIO B reports one channel: its channel B is an error
@@ -391,9 +396,8 @@ TEST(Ds2406Switch, WithoutChannelBRefusesIt) {
   const SwitchState state = Ds2406Switch(bus.link).read();
   ASSERT_EQ(state.size(), 1u);
   EXPECT_EQ(SwitchStateText(state), "A off (high)");
-  const std::vector<PropertyValue> values = SwitchProperties(state, {"PIO.A", "PIO.B"});
-  EXPECT_EQ(values[0], (PropertyValue{"PIO.A", "0", {}}));
-  EXPECT_EQ(values[1], (PropertyValue{"PIO.B", {}, "this switch has no channel B"}));
+  EXPECT_EQ(SwitchProperties(state, {"PIO.A", "PIO.B"}),
+            (std::vector<PropertyValue>{{"PIO.A", "0", {}}, {"PIO.B", {}, "this switch has no channel B"}}));
 
   EXPECT_THROW(SetSwitchProperties(bus.link, {{"PIO.A", "1"}, {"PIO.B", "1"}}), RequestRefusedError);
   EXPECT_EQ(OnMask(Ds2406Switch(bus.link).read()), 0x00) << "channel A was switched before B was refused";
@@ -546,13 +550,15 @@ TEST(BusRead, GivesEachFamilyItsReading) {
   ASSERT_EQ(reading.outcome, BusReadOutcome::Read);
   std::vector<std::string> texts;
   for (const DeviceReading& device : reading.readings) texts.push_back(DeviceReadingText(device));
-  EXPECT_EQ(texts, (std::vector<std::string>{"23.0625 \u00B0C", "A off (high), B off (low)", "PIO 00, sensed F0",
+  // The readings are indexed below: a wrong count ends the test here.
+  ASSERT_EQ(texts, (std::vector<std::string>{"23.0625 \u00B0C", "A off (high), B off (low)", "PIO 00, sensed F0",
                                              "A 1234, B 5", "21.50 \u00B0C, VDD 5.02 V, VAD 2.37 V"}));
   const std::vector<PropertyValue> values = ReadingProperties(reading.readings[4]);
   ASSERT_EQ(values.size(), 4u);
   EXPECT_EQ(values[0], (PropertyValue{"temperature", "21.5", {}}));
   EXPECT_EQ(values[2], (PropertyValue{"VAD", "2.37", {}}));
-  EXPECT_EQ(ReadingProperties(reading.readings[3])[0], (PropertyValue{"counter.A", "1234", {}}));
+  EXPECT_EQ(ReadingProperties(reading.readings[3]),
+            (std::vector<PropertyValue>{{"counter.A", "1234", {}}, {"counter.B", "5", {}}}));
 }
 
 TEST(DeviceLink, AnAbsentDeviceIsNoValue) {

@@ -53,6 +53,10 @@ const DecoderCase kDecoderCases[] = {
      "press Reset/Detect before each read."},
     {"AllLow", std::string(72, '\x00'), RomVerdict::LineHeldLow, "", "",
      "The line is held low: every read slot came back low (a short circuit or no pull-up)."},
+    // The command's 1s came back high: the 0s are devices' whose codes AND to nothing.
+    {"AllReadSlotsLow", echoesOf(std::vector<uint8_t>(8, 0x00)), RomVerdict::SeveralDevices, "", "",
+     "Several devices answered at once: every read slot came back low, but the command's own "
+     "slots did not, so the line is not held low. List the devices with 1-Wire → Devices (F3)."},
     {"ExtraByteInFront", "\xFF" + kThermometer, RomVerdict::CrcCorrect, "28EE94F72716018D",
      "28.EE94F7271601",
      "ROM code 28-EE94F7271601, CRC 8D correct. "

@@ -36,6 +36,7 @@
 #include "IniFile.h"
 #include "IniFileSystem.h"
 #include "KnownBusSearch.h"
+#include "LogView.h"
 #include "ReadingChartBox.h"
 #include "TApplication.h"
 #include "TComPort.h"
@@ -210,8 +211,7 @@ void DevicesWindow::createControls() {
   SaveChartButton = new QPushButton(QStringLiteral("Save &chart..."));
   SaveLogButton = new QPushButton(QStringLiteral("Save log..."));
   Chart = new ReadingChartBox;
-  Log = new QPlainTextEdit;
-  Log->setReadOnly(true);
+  Log = new LogView;
   Log->setTabChangesFocus(true);
   Log->setMaximumBlockCount(10000);  // a watch left on for days stays small
   LastSearch = new QLabel;

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -77,6 +78,7 @@ void MemoryPanel::showDevice(const PaneDevice& device) {
   layout_ = FindMemoryLayout(code_[0]);
   read_.clear();
   shown_.clear();
+  edited_.clear();
   pages_.clear();
   fillTable();
   showSummary();
@@ -108,31 +110,35 @@ void MemoryPanel::ReadClick() {
       });
 }
 
-// From the first changed byte to the last: the device reads the rows it needs first.
+// The device is read again first and the edited bytes laid over what it holds now, so
+// that the bytes between them keep any change made since the panel read them; the range
+// from the first edited byte to the last is written (the device reads the rows it needs).
 void MemoryPanel::WriteClick() {
-  if (!layout_ || shown_.size() != read_.size()) return;
-  size_t first = shown_.size();
-  size_t last = 0;
-  for (size_t i = 0; i < shown_.size(); ++i)
-    if (shown_[i] != read_[i]) {
-      first = std::min(first, i);
-      last = i;
+  if (!layout_) return;
+  size_t offset = edited_.size();
+  size_t end = 0;
+  for (size_t i = 0; i < edited_.size(); ++i)
+    if (edited_[i]) {
+      offset = std::min(offset, i);
+      end = i + 1;
     }
-  if (first == shown_.size()) {
+  if (end == 0) {
     Status->setText(QStringLiteral("No byte is changed: nothing to write."));
     return;
   }
   const RomCode code = code_;
   const MemoryLayout& layout = *layout_;
-  const Bytes data(shown_.begin() + static_cast<long>(first), shown_.begin() + static_cast<long>(last + 1));
   setBusy(true);
   Status->setText(QStringLiteral("Writing..."));
   runOnBus(
-      [this, code, &layout, first, data](WorkerBus& bus) {
+      [this, code, &layout, offset, end, shown = shown_, edited = edited_](WorkerBus& bus) {
         const PanelResult<Contents> result = OnPanelDevice(bus, code, [&](DeviceLink& link) {
           DeviceMemory memory(link, layout);
-          memory.write(first, data);
-          return Contents{memory.read(), memory.protection()};
+          Bytes now = ReadTwice([&] { return memory.read(); });
+          for (size_t i = offset; i < end; ++i)
+            if (edited[i]) now[i] = shown[i];
+          memory.write(offset, Bytes(now.begin() + static_cast<long>(offset), now.begin() + static_cast<long>(end)));
+          return Contents{now, memory.protection()};  // the write read its range back
         });
         return [this, code, result] {
           if (code != code_) return;
@@ -159,7 +165,8 @@ void MemoryPanel::SaveClick() {
   }
 }
 
-// The file's bytes replace the shown ones from offset 0, marked until written.
+// The file's bytes replace the shown ones from offset 0, marked until written. After a
+// read that failed they are edits all the same: Write reads the device first.
 void MemoryPanel::LoadClick() {
   if (!layout_) return;
   const QString path = loadPath_(this);
@@ -177,8 +184,11 @@ void MemoryPanel::LoadClick() {
                         .arg(layout_->size));
     return;
   }
-  if (shown_.size() != layout_->size) shown_.assign(layout_->size, 0xFF);
-  std::copy(bytes.begin(), bytes.end(), shown_.begin());
+  if (shown_.size() != layout_->size) {  // nothing read: the device's own bytes stay unknown
+    shown_.assign(layout_->size, 0xFF);
+    edited_.assign(layout_->size, false);
+  }
+  for (size_t i = 0; i < bytes.size(); ++i) setByte(i, bytes[i]);
   fillTable();
   Status->setText(QStringLiteral("Loaded %1 bytes; Write puts them into the device.").arg(bytes.size()));
 }
@@ -186,6 +196,7 @@ void MemoryPanel::LoadClick() {
 void MemoryPanel::showContents(const Contents& contents) {
   read_ = contents.memory;
   shown_ = contents.memory;
+  edited_.assign(shown_.size(), false);
   pages_ = contents.pages;
   fillTable();
   showSummary();
@@ -208,7 +219,7 @@ void MemoryPanel::showByte(size_t offset) {
   const bool writable = layout_ && layout_->writable();
   auto* item = new QTableWidgetItem(hexByte(shown_[offset]));
   if (!writable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-  if (offset < read_.size() && shown_[offset] != read_[offset]) item->setBackground(kChanged);
+  if (edited_[offset]) item->setBackground(kChanged);
   Hex->setItem(row, column, item);
   QString line;
   for (size_t i = static_cast<size_t>(row) * kBytesPerRow; i < shown_.size() && i < (row + 1u) * kBytesPerRow; ++i)
@@ -226,7 +237,7 @@ void MemoryPanel::byteEdited(QTableWidgetItem* item) {
   const QString typed = item->text().trimmed();
   const uint value = typed.toUInt(&ok, 16);
   if (ok && typed.size() <= 2 && value <= 0xFF) {
-    shown_[offset] = static_cast<uint8_t>(value);
+    setByte(offset, static_cast<uint8_t>(value));
     Status->setText(QString());
   } else {
     Status->setText(QStringLiteral("A byte is two hex digits, 00 to FF."));
@@ -234,6 +245,12 @@ void MemoryPanel::byteEdited(QTableWidgetItem* item) {
   filling_ = true;
   showByte(offset);
   filling_ = false;
+}
+
+// A byte is edited while it differs from what the device gave, or when nothing was read.
+void MemoryPanel::setByte(size_t offset, uint8_t byte) {
+  shown_[offset] = byte;
+  edited_[offset] = offset >= read_.size() || byte != read_[offset];
 }
 
 void MemoryPanel::showSummary() {

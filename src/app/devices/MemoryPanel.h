@@ -1,10 +1,11 @@
 #pragma once
 // The device pane's panel for a memory device: a hex view of its whole data memory
 // (offset, 16 bytes, their printable characters), whose bytes can be edited and then
-// written, the changed ones marked until the write is done; "Read again", "Save to
-// file..." and "Load from file..." (a file larger than the memory is refused). Its
-// write-protected pages are shown and refused before anything is written; an EPROM says
-// plainly that it cannot be programmed here.
+// written over the memory as the device holds it at the write, the changed ones marked
+// until the write is done; "Read again", "Save to file..." and "Load from file..." (a
+// file larger than the memory is refused). Its write-protected pages are shown and
+// refused before anything is written; an EPROM says plainly that it cannot be programmed
+// here.
 
 #include <QString>
 #include <functional>
@@ -61,6 +62,7 @@ class MemoryPanel : public DevicePanel {
   void fillTable();
   void showByte(size_t offset);
   void byteEdited(QTableWidgetItem* item);
+  void setByte(size_t offset, uint8_t byte);
   void showSummary();
   void setBusy(bool busy);
 
@@ -69,6 +71,7 @@ class MemoryPanel : public DevicePanel {
   const MemoryLayout* layout_ = nullptr;
   Bytes read_;   // as the device gave it
   Bytes shown_;  // with the edits
+  std::vector<bool> edited_;  // by offset: typed or loaded, to be written
   std::vector<PageProtection> pages_;
   bool filling_ = false;
   PathChooser savePath_;

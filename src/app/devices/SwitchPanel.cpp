@@ -9,6 +9,16 @@
 #include "PanelWork.h"
 #include "SwitchProperties.h"
 
+namespace {
+
+SwitchState switchChannel(DeviceLink& link, int channel, bool on) {
+  const SwitchState now = ReadSwitch(link);
+  const auto bit = static_cast<uint8_t>(1u << channel);
+  return WriteSwitch(link, static_cast<uint8_t>(on ? OnMask(now) | bit : OnMask(now) & ~bit));
+}
+
+}  // namespace
+
 SwitchPanel::SwitchPanel(BusRunner runner, QWidget* parent)
     : DevicePanel(std::move(runner), parent),
       ActivityHeader(new QLabel(QStringLiteral("Activity"))),
@@ -80,10 +90,12 @@ void SwitchPanel::showState(const SwitchState& state) {
   ActivityHeader->setVisible(activity);
 }
 
+// The button's own channel goes where the button says; the others stay as the device has
+// them now, which another program may have changed since the panel last read them.
 void SwitchPanel::SwitchClick(int channel) {
   if (channel >= static_cast<int>(state_.size())) return;
-  const auto on = static_cast<uint8_t>(OnMask(state_) ^ (1u << channel));
-  run(QStringLiteral("Switching..."), [on](DeviceLink& link) { return WriteSwitch(link, on); },
+  const bool on = !state_[static_cast<size_t>(channel)].on;
+  run(QStringLiteral("Switching..."), [channel, on](DeviceLink& link) { return switchChannel(link, channel, on); },
       QStringLiteral("Switched and read back."));
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The device pane's panel for a switch (DS2413 and its clones, DS2406, DS2408): each
 // channel's sensed level and its switch (on: the output transistor conducts, pulling the
-// pin low), with a button to switch it. Every write is read back and a difference shown
-// as an error. The DS2408 (and the DS2406) also show their activity latches; the DS2408
-// has "Reset activity".
+// pin low), with a button to switch it, which leaves the other channels as the device has
+// them at the click. Every write is read back and a difference shown as an error. The
+// DS2408 (and the DS2406) also show their activity latches; the DS2408 has "Reset
+// activity".
 
 #include <vector>
 

@@ -43,8 +43,6 @@ ThermometerPanel::ThermometerPanel(BusRunner runner, QWidget* parent)
       ApplyButton(new QPushButton(QStringLiteral("&Apply"))),
       UndoButton(new QPushButton(QStringLiteral("&Undo changes"))),
       Status(new QLabel) {
-  for (const auto& [bits, step] : {std::pair{9, "0.5"}, {10, "0.25"}, {11, "0.125"}, {12, "0.0625"}})
-    Resolution->addItem(QStringLiteral("%1 bits (%2 °C)").arg(bits).arg(QLatin1String(step)), bits);
   Status->setWordWrap(true);
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -79,8 +77,23 @@ void ThermometerPanel::showDevice(const PaneDevice& device) {
   if (shown_ && device.code == code_) return;
   shown_ = true;
   code_ = device.code;
-  Resolution->setEnabled(code_[0] != kNoResolutionFamily);
+  showResolutions();
   readSettings();
+}
+
+// Family 10 gets its fixed step instead of the choices; the others get no choice made
+// until their settings are read, so that none shows the device shown before.
+void ThermometerPanel::showResolutions() {
+  const bool fixed = code_[0] == kNoResolutionFamily;
+  Resolution->clear();
+  Resolution->setEnabled(!fixed);
+  if (fixed) {
+    Resolution->addItem(QStringLiteral("0.5 °C, refined by the count"));
+    return;
+  }
+  for (const auto& [bits, step] : {std::pair{9, "0.5"}, {10, "0.25"}, {11, "0.125"}, {12, "0.0625"}})
+    Resolution->addItem(QStringLiteral("%1 bits (%2 °C)").arg(bits).arg(QLatin1String(step)), bits);
+  Resolution->setCurrentIndex(-1);
 }
 
 void ThermometerPanel::ApplyClick() {
@@ -142,7 +155,8 @@ void ThermometerPanel::showConfig(const ThermometerConfig& config) {
 
 ThermometerConfig ThermometerPanel::configShown() const {
   ThermometerConfig config{.lowCelsius = AlarmLow->value(), .highCelsius = AlarmHigh->value()};
-  if (Resolution->isEnabled()) config.resolutionBits = Resolution->currentData().toInt();
+  if (code_[0] != kNoResolutionFamily && Resolution->currentIndex() >= 0)
+    config.resolutionBits = Resolution->currentData().toInt();
   return config;
 }
 

@@ -23,7 +23,7 @@ class ThermometerPanel : public DevicePanel {
   QLabel* Reading;
   QLabel* Power;
   QLabel* Margin;
-  QComboBox* Resolution;  // 9 to 12 bits; disabled for family 10
+  QComboBox* Resolution;  // 9 to 12 bits; for family 10 its fixed step, disabled
   QSpinBox* AlarmLow;
   QSpinBox* AlarmHigh;
   QPushButton* ApplyButton;
@@ -34,6 +34,7 @@ class ThermometerPanel : public DevicePanel {
   void UndoClick();
 
  private:
+  void showResolutions();
   void readSettings();
   void finish(const RomCode& code, const ThermometerConfigResult& result, const QString& done);
   void showConfig(const ThermometerConfig& config);
