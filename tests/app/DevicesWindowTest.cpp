@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTableWidget>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QToolTip>
 #include <QCheckBox>
@@ -33,6 +35,7 @@
 
 #include "AdapterSimulator.h"
 #include "AppFixture.h"
+#include "ChartLines.h"
 #include "ChildProcess.h"
 #include "ComPortExchange.h"
 #include "DevicesWindow.h"
@@ -210,6 +213,7 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
                                     window->ReadEvery,       window->AlarmsButton,
                                     window->ChartButton,     window->SaveChartButton,
                                     window->SaveLogButton,   window->Log,
+                                    window->Chart->Span,     window->Chart->ResetZoomButton,
                                     window->DeviceList};
   for (QWidget* next : order) {
     key(Qt::Key_Tab);
@@ -348,12 +352,10 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   startOn({kThermometer, second}, {}, BusProfile{.celsius = {{kThermometer, 23.0625}, {second, -5.5}}});
   ASSERT_TRUE(openDevices());
   ASSERT_TRUE(window->Chart->isVisible());
-  auto* view = qobject_cast<QChartView*>(window->Chart->chartView());
-  ASSERT_TRUE(view) << "the chart is made when the window is first shown";
-  const auto lines = [view] {
+  ASSERT_TRUE(window->Chart->chartView()) << "the chart is made when the window is first shown";
+  const auto lines = [&] {
     std::map<QString, QList<QPointF>> byLegend;
-    for (QAbstractSeries* series : view->chart()->series())
-      byLegend[series->name()] = static_cast<QLineSeries*>(series)->points();
+    for (const auto& [legend, line] : ChartLines(window->Chart->chartView())) byLegend[legend] = line.points;
     return byLegend;
   };
   const auto readAt = [&](std::chrono::system_clock::time_point time) {
@@ -379,7 +381,7 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   ASSERT_EQ(drawn["28EE94F72716018D"].size(), 2);
   EXPECT_EQ(drawn["28EE94F72716018D"][0], QPointF(startMs + 3600000, 24.5));
 
-  auto* line = static_cast<QLineSeries*>(view->chart()->series()[0]);
+  QLineSeries* line = ChartLines(window->Chart->chartView()).at("28EE94F72716018D").series;
   emit line->hovered(QPointF(startMs + 3590000, 24.4), true);  // the pointer just beside it
   const QString time = QDateTime::fromMSecsSinceEpoch(startMs + 3600000).toString("HH:mm:ss.zzz");
   EXPECT_EQ(QToolTip::text(), line->name() + '\n' + time + "  24.5 °C");
@@ -400,6 +402,55 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   EXPECT_FALSE(window->Chart->isVisible());
   QTest::mouseClick(window->ChartButton, Qt::LeftButton);
   EXPECT_TRUE(window->Chart->isVisible());
+}
+
+// A line hidden by a click on its legend entry stays hidden after a restart, its entry
+// left to click it back; so does the span chosen. Lines have no markers, and a pause in
+// the readings stays a gap.
+TEST_F(DevicesWindowTest, TheChartKeepsHiddenLinesAndTheSpanAcrossARestart) {
+  const RomCode second = *parseRomCode("28 01 02 03 04 05 06");
+  startOn({kThermometer, second});
+  const auto readAt = [&](std::chrono::system_clock::time_point time) {
+    window->SetClock([time] { return time; });
+    key(Qt::Key_F9);
+    ASSERT_TRUE(searchEnds());
+  };
+  const auto start = std::chrono::system_clock::now();
+  ASSERT_TRUE(openDevices());
+  for (const auto offset : {0s, 5s, 10s, 600s}) readAt(start + offset);
+  auto lines = ChartLines(window->Chart->chartView());
+  ASSERT_TRUE(lines.contains("28EE94F72716018D"));
+  EXPECT_EQ(lines.at("28EE94F72716018D").points.size(), 4);
+  EXPECT_EQ(lines.at("28EE94F72716018D").segments, 2) << "ten minutes without a reading bridged";
+  EXPECT_FALSE(lines.at("28EE94F72716018D").series->pointsVisible());
+  EXPECT_NE(lines.at("28EE94F72716018D").series->pen().color(), lines.at("280102030405069E").series->pen().color());
+
+  QLineSeries* first = lines.at("28EE94F72716018D").series;
+  const auto entries = lines.at("28EE94F72716018D").plot->chart()->legend()->markers(first);
+  ASSERT_EQ(entries.size(), 1);
+  emit entries[0]->clicked();
+  QCoreApplication::processEvents();  // the legend lays out its entries later
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_TRUE(entries[0]->isVisible()) << "the entry stays, to show the line again";
+  EXPECT_TRUE(lines.at("280102030405069E").series->isVisible());
+  window->Chart->Span->setCurrentIndex(window->Chart->Span->findText("24 hours"));
+
+  form->close();
+  form.reset();
+  createOnRealDevice();
+  showWindow();
+  ASSERT_TRUE(openDevices());
+  EXPECT_EQ(window->Chart->Span->currentText(), "24 hours");
+  readAt(start + 700s);
+  lines = ChartLines(window->Chart->chartView());
+  ASSERT_TRUE(lines.contains("28EE94F72716018D"));
+  EXPECT_FALSE(lines.at("28EE94F72716018D").series->isVisible());
+  EXPECT_TRUE(lines.at("280102030405069E").series->isVisible());
+  const auto again = lines.at("28EE94F72716018D").plot->chart()->legend()->markers(lines.at("28EE94F72716018D").series);
+  ASSERT_EQ(again.size(), 1);
+  emit again[0]->clicked();
+  EXPECT_TRUE(lines.at("28EE94F72716018D").series->isVisible());
+  EXPECT_NE(readSettings().find("HiddenLines=\n"), std::string::npos) << readSettings();
 }
 
 // Hiding the chart makes the log taller and showing it again shorter: the log keeps
@@ -699,10 +750,9 @@ TEST_F(DevicesWindowTest, NamesAreGivenInPlaceKeptAndShown) {
   ASSERT_TRUE(searchEnds());
   EXPECT_TRUE(window->Log->toPlainText().endsWith(QString::fromUtf8("23.0625 °C\tKessel [Süd]; a=b")))
       << window->Log->toPlainText().toStdString();
-  auto* view = qobject_cast<QChartView*>(window->Chart->chartView());
-  ASSERT_TRUE(view);
-  ASSERT_EQ(view->chart()->series().size(), 1);
-  EXPECT_EQ(view->chart()->series()[0]->name(), QString::fromUtf8("Kessel [Süd]; a=b"));
+  const auto drawn = ChartLines(window->Chart->chartView());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn.begin()->first, QString::fromUtf8("Kessel [Süd]; a=b"));
   EXPECT_TRUE(messages->shown.empty());
 }
 
@@ -1250,16 +1300,14 @@ TEST_F(FamilyPanelTest, TheAdConverterShowsItsFourInputs) {
   key(Qt::Key_F9);
   ASSERT_TRUE(searchEnds());
   EXPECT_EQ(row(rowOf(converter))[7], "A 1.500 V, B 0.000 V, C 5.100 V, D 2.500 V");
-  auto* view = qobject_cast<QChartView*>(window->Chart->chartView());
-  ASSERT_TRUE(view);
   QStringList lines;
-  for (QAbstractSeries* series : view->chart()->series())
-    for (QAbstractAxis* axis : series->attachedAxes())
-      if (axis->orientation() == Qt::Vertical) lines << series->name() + ' ' + axis->titleText();
+  for (const auto& [legend, line] : ChartLines(window->Chart->chartView())) lines << legend + ' ' + line.unit;
   const QString name = QString::fromStdString(RomCodeText(converter));
   EXPECT_EQ(lines, (QStringList{name + " volt.A V", name + " volt.B V", name + " volt.C V", name + " volt.D V"}));
-  for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
-    EXPECT_EQ(axis->isVisible(), axis->titleText() == "V") << "an axis without points is hidden";
+  for (QChartView* plot : window->Chart->chartView()->findChildren<QChartView*>()) {
+    const QString unit = plot->chart()->axes(Qt::Vertical).front()->titleText();
+    EXPECT_EQ(plot->isVisible(), unit == "V") << unit.toStdString() << ": a plot without lines is hidden";
+  }
 
   panel->ReadButton->setFocus();
   key(Qt::Key_F1);
@@ -1288,23 +1336,23 @@ TEST_F(FamilyPanelTest, CountersAndTheBatteryMonitorShowTheirValuesAndReadings) 
   EXPECT_EQ(row(rowOf(counter))[7], "A 1234, B 5");
   EXPECT_EQ(row(rowOf(monitor))[7], QString::fromUtf8("21.50 °C, VDD 5.02 V, VAD 2.37 V"));
 
-  // The monitor's values have a line each, its volts on an axis of their own; a name
-  // given later names all three; the counter has no line.
+  // Every quantity has a line, "name quantity", in the plot of its unit; a name given
+  // later names them all; the counter's counts have a plot of their own.
   window->DeviceList->topLevelItem(rowOf(monitor))->setText(0, "Akku");
-  auto* view = qobject_cast<QChartView*>(window->Chart->chartView());
-  ASSERT_TRUE(view);
-  std::map<QString, std::pair<QString, double>> lines;  // by legend: the axis's unit, the last value
-  QLineSeries* vad = nullptr;
-  for (QAbstractSeries* series : view->chart()->series()) {
-    auto* line = static_cast<QLineSeries*>(series);
-    for (QAbstractAxis* axis : series->attachedAxes())
-      if (axis->orientation() == Qt::Vertical) lines[line->name()] = {axis->titleText(), line->points().last().y()};
-    if (line->name() == "Akku VAD") vad = line;
-  }
-  EXPECT_EQ(lines, (std::map<QString, std::pair<QString, double>>{{"Akku", {QString::fromUtf8("°C"), 21.5}},
-                                                                  {"Akku VDD", {"V", 5.02}},
-                                                                  {"Akku VAD", {"V", 2.37}}}));
-  ASSERT_TRUE(vad);
+  std::map<QString, std::pair<QString, double>> lines;  // by legend: the plot's unit, the last value
+  const auto drawn = ChartLines(window->Chart->chartView());
+  for (const auto& [legend, line] : drawn) lines[legend] = {line.unit, line.points.last().y()};
+  const QString counterName = QString::fromStdString(RomCodeText(counter));
+  EXPECT_EQ(lines, (std::map<QString, std::pair<QString, double>>{
+                       {"Akku temperature", {QString::fromUtf8("°C"), 21.5}},
+                       {"Akku VDD", {"V", 5.02}},
+                       {"Akku VAD", {"V", 2.37}},
+                       {"Akku humidity", {"%", lines["Akku humidity"].second}},
+                       {counterName + " counter.A", {"counts", 1234}},
+                       {counterName + " counter.B", {"counts", 5}}}));
+  EXPECT_GT(lines["Akku humidity"].second, 0);
+  ASSERT_TRUE(drawn.contains("Akku VAD"));
+  QLineSeries* vad = drawn.at("Akku VAD").series;
   emit vad->hovered(vad->points().last(), true);
   EXPECT_TRUE(QToolTip::text().endsWith("  2.37 V")) << QToolTip::text().toStdString();
   EXPECT_TRUE(messages->shown.empty());

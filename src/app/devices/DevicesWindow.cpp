@@ -33,6 +33,7 @@
 #include "DevicePane.h"
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
+#include "SwitchProperties.h"
 #include "IniFile.h"
 #include "IniFileSystem.h"
 #include "KnownBusSearch.h"
@@ -54,16 +55,15 @@ const QString kCelsius = QStringLiteral("°C");
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// A family's measured values have a line each: a temperature beside the thermometers',
-// volts against an axis of their own. A battery monitor's humidity is left out: it means
-// something only with an HIH-4000 on VAD, which the bus cannot tell.
+// A family's measured values have a line each, named "device value", in the plot of its
+// unit: a battery monitor's temperature beside the thermometers', volts, humidity, and
+// the counters' counts. A switch's levels are states, not quantities.
 std::optional<ReadingChartBox::LineId> chartLineOf(const RomCode& code, const PropertyValue& value) {
   const FamilyProperty* property = FindFamilyProperty(code[0], value.name);
-  if (!value.ok() || !property || property->type != PropertyType::Number) return std::nullopt;
-  const QString unit = QString::fromUtf8(property->unit);
-  if (unit != kCelsius && unit != QLatin1String("V")) return std::nullopt;
-  const QString name = value.name == "temperature" ? QString() : QString::fromStdString(value.name);
-  return ReadingChartBox::LineId{text(RomCodeText(code)), name, unit};
+  if (!value.ok() || !property || property->writable || IsSwitchFamily(code[0])) return std::nullopt;
+  if (property->type == PropertyType::Text) return std::nullopt;
+  const QString unit = *property->unit ? QString::fromUtf8(property->unit) : QStringLiteral("counts");
+  return ReadingChartBox::LineId{text(RomCodeText(code)), QString::fromStdString(value.name), unit};
 }
 
 // "Outside its alarm limits: 70 to 75 °C".
@@ -210,7 +210,7 @@ void DevicesWindow::createControls() {
   ChartButton->setChecked(true);
   SaveChartButton = new QPushButton(QStringLiteral("Save &chart..."));
   SaveLogButton = new QPushButton(QStringLiteral("Save log..."));
-  Chart = new ReadingChartBox;
+  Chart = new ReadingChartBox(iniPath_);
   Log = new LogView;
   Log->setTabChangesFocus(true);
   Log->setMaximumBlockCount(10000);  // a watch left on for days stays small
@@ -255,6 +255,8 @@ void DevicesWindow::createControls() {
   setTabOrder(ChartButton, SaveChartButton);
   setTabOrder(SaveChartButton, SaveLogButton);
   setTabOrder(SaveLogButton, Log);
+  setTabOrder(Log, Chart->Span);
+  setTabOrder(Chart->Span, Chart->ResetZoomButton);
 
   connect(SearchButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::SearchClick); });
   connect(WatchButton, &QPushButton::toggled, this,

@@ -1,12 +1,26 @@
 #include "ReadingChartBox.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLibrary>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
+#include "IniFile.h"
+
 namespace {
+
+constexpr char kSection[] = "Devices";
+
+struct SpanChoice {
+  const char* text;
+  int minutes;
+};
+constexpr SpanChoice kSpans[] = {{"10 minutes", 10}, {"1 hour", 60}, {"6 hours", 360}, {"24 hours", 1440}};
+constexpr int kDefaultSpan = 1;  // an hour
 
 double msSinceEpoch(std::chrono::system_clock::time_point time) {
   return static_cast<double>(
@@ -24,11 +38,37 @@ ReadingChartFactory chartFactory(QString& problem) {
 
 }  // namespace
 
-ReadingChartBox::ReadingChartBox(QWidget* parent) : QWidget(parent), problem_(new QLabel) {
+ReadingChartBox::ReadingChartBox(std::string iniPath, QWidget* parent)
+    : QWidget(parent),
+      Span(new QComboBox),
+      ResetZoomButton(new QPushButton(QStringLiteral("Reset &zoom"))),
+      iniPath_(std::move(iniPath)),
+      problem_(new QLabel) {
+  for (const SpanChoice& span : kSpans) Span->addItem(QString::fromLatin1(span.text), span.minutes);
+  Span->setCurrentIndex(kDefaultSpan);
+  Span->setToolTip(QStringLiteral("How much time the chart shows, up to the newest reading"));
+  ResetZoomButton->setToolTip(
+      QStringLiteral("Show the span again after zooming (drag a rectangle over a plot, or turn the wheel)"));
+  auto* controls = new QHBoxLayout;
+  auto* spanLabel = new QLabel(QStringLiteral("&Span:"));
+  spanLabel->setBuddy(Span);
+  controls->addWidget(spanLabel);
+  controls->addWidget(Span);
+  controls->addWidget(ResetZoomButton);
+  controls->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(controls);
   layout->addWidget(problem_);
   problem_->hide();
+  loadSettings();
+  connect(Span, &QComboBox::currentIndexChanged, this, [this] {
+    if (chart_) chart_->setSpan(spanMs());
+    saveSettings();
+  });
+  connect(ResetZoomButton, &QPushButton::clicked, this, [this] {
+    if (chart_) chart_->resetZoom();
+  });
 }
 
 ReadingChartBox::~ReadingChartBox() = default;
@@ -49,8 +89,35 @@ bool ReadingChartBox::load() {
   }
   chart_.reset(factory(this));
   layout()->addWidget(chart_->view());
+  chart_->setSpan(spanMs());
+  chart_->setHidden(hidden_);
+  chart_->onHiddenChanged([this](const QString& key, bool hidden) { hiddenChanged(key, hidden); });
   for (const auto& [key, line] : lines_) chart_->setLine(key, legendOf(line), line.id.unit, line.points);
   return true;
+}
+
+qint64 ReadingChartBox::spanMs() const { return static_cast<qint64>(Span->currentData().toInt()) * 60'000; }
+
+void ReadingChartBox::hiddenChanged(const QString& key, bool hidden) {
+  hidden_.removeAll(key);
+  if (hidden) hidden_.append(key);
+  saveSettings();
+}
+
+// A span not offered (a hand-edited file) leaves the default.
+void ReadingChartBox::loadSettings() {
+  if (iniPath_.empty()) return;
+  const TIniFile ini(iniPath_);
+  const int minutes = QString::fromStdString(ini.ReadString(kSection, "ChartSpan", "")).toInt();
+  if (const int index = Span->findData(minutes); index >= 0) Span->setCurrentIndex(index);
+  hidden_ = QString::fromStdString(ini.ReadString(kSection, "HiddenLines", "")).split(';', Qt::SkipEmptyParts);
+}
+
+void ReadingChartBox::saveSettings() const {
+  if (iniPath_.empty()) return;
+  TIniFile ini(iniPath_);
+  ini.WriteInteger(kSection, "ChartSpan", Span->currentData().toInt());
+  ini.WriteString(kSection, "HiddenLines", hidden_.join(';').toStdString());
 }
 
 QString ReadingChartBox::keyOf(const LineId& id) {

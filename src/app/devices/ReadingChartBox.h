@@ -1,27 +1,33 @@
 #pragma once
 // The Devices window's chart: keeps the session's readings of the last 24 hours and
 // draws them once it is first shown, loading the chart module only then, so that
-// the program starts as fast as without it.
+// the program starts as fast as without it. Above it, the span shown (10 minutes to 24
+// hours) and "Reset zoom"; the span and the lines hidden from the legend are kept in
+// the settings file's [Devices].
 
 #include <QWidget>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "ReadingChart.h"
 
+class QComboBox;
 class QLabel;
+class QPushButton;
 
 class ReadingChartBox : public QWidget {
  public:
   static constexpr std::chrono::hours kKept{24};
 
-  explicit ReadingChartBox(QWidget* parent = nullptr);
+  // Without a settings file nothing is kept.
+  explicit ReadingChartBox(std::string iniPath = {}, QWidget* parent = nullptr);
   ~ReadingChartBox() override;
 
   // Which line a reading goes on: a device's (`device`, its ROM code) and which of its
-  // values, by its property name; a temperature has none, so that a thermometer's line
-  // is named by the device alone. `unit` picks the axis.
+  // values, by its property name; a thermometer's temperature has none, so that its line
+  // is named by the device alone. `unit` picks the plot.
   struct LineId {
     QString device;
     QString value;
@@ -39,6 +45,9 @@ class ReadingChartBox : public QWidget {
   // Null until the chart is first shown (or saved).
   QWidget* chartView() const { return chart_ ? chart_->view() : nullptr; }
 
+  QComboBox* Span;
+  QPushButton* ResetZoomButton;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -51,8 +60,14 @@ class ReadingChartBox : public QWidget {
   static QString keyOf(const LineId& id);
   static QString legendOf(const Line& line);
   bool load();
+  qint64 spanMs() const;
+  void hiddenChanged(const QString& key, bool hidden);
+  void loadSettings();
+  void saveSettings() const;
 
+  std::string iniPath_;
   std::map<QString, Line> lines_;
+  QStringList hidden_;
   std::unique_ptr<ReadingChart> chart_;
   QString loadProblem_;
   QLabel* problem_;

@@ -7,19 +7,37 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QScatterSeries>
+#include <QScrollArea>
 #include <QSvgGenerator>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QValueAxis>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
 
+#include "ChartTicks.h"
+
 namespace {
 
 const QSize kImageSizeUnshown(800, 450);  // a chart saved before it was ever on screen
+constexpr int kPlotHeight = 170;           // the labels of two ticks and a time fit
 const QString kCelsius = QStringLiteral("°C");
+constexpr double kGapFloorMs = 10'000;
+constexpr double kGapFactor = 3;
+
+// The plots from the top: temperatures first, then volts, humidity and counts.
+int unitRank(const QString& unit) {
+  const QStringList order{kCelsius, QStringLiteral("V"), QStringLiteral("%"), QStringLiteral("counts")};
+  const auto at = order.indexOf(unit);
+  return at < 0 ? static_cast<int>(order.size()) : static_cast<int>(at);
+}
 
 QString pointText(const QString& legend, QPointF point, const QString& unit) {
   return legend + '\n' +
@@ -27,133 +45,312 @@ QString pointText(const QString& legend, QPointF point, const QString& unit) {
          QStringLiteral("  ") + QString::number(point.y(), 'g', 10) + ' ' + unit;
 }
 
+// A pause in the readings three times longer than the one before it, and longer than
+// any reading interval a user sets lightly, is drawn as a gap rather than bridged.
+bool isGap(const QList<QPointF>& points, QPointF next) {
+  const qsizetype n = points.size();
+  if (n < 2) return false;
+  const double before = points[n - 1].x() - points[n - 2].x();
+  const double pause = next.x() - points[n - 1].x();
+  return pause > kGapFloorMs && pause > kGapFactor * before;
+}
+
+// A chart view that hands its wheel to the chart as a zoom of the time shown.
+class PlotView : public QChartView {
+ public:
+  PlotView(QChart* chart, std::function<void(QPointF, int)> wheel) : QChartView(chart), wheel_(std::move(wheel)) {}
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override {
+    wheel_(event->position(), event->angleDelta().y());
+    event->accept();
+  }
+
+ private:
+  std::function<void(QPointF, int)> wheel_;
+};
+
 }  // namespace
 
-QtReadingChart::QtReadingChart(QWidget* parent)
-    : chart_(new QChart), view_(new QChartView(chart_, parent)), timeAxis_(new QDateTimeAxis) {
-  view_->setRenderHint(QPainter::Antialiasing);
-  view_->setMinimumHeight(160);
-  view_->setFocusPolicy(Qt::NoFocus);  // nothing in it takes keys
-  chart_->setMargins(QMargins(4, 4, 4, 4));
-  chart_->legend()->setAlignment(Qt::AlignRight);
-  timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));  // local time, as QDateTime gives it
-  timeAxis_->setTickCount(5);
-  chart_->addAxis(timeAxis_, Qt::AlignBottom);
-  axisFor(kCelsius);  // the thermometers' axis is there before their first reading
-  fitAxes();
+// The plots scroll when the window gives them less room than they need to be read.
+QtReadingChart::QtReadingChart(QWidget* parent) : container_(new QScrollArea(parent)), layout_(new QVBoxLayout) {
+  plotsArea_ = new QWidget;
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  plotsArea_->setLayout(layout_);
+  auto* scroll = static_cast<QScrollArea*>(container_);
+  scroll->setWidget(plotsArea_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus);  // nothing in it takes keys
+  container_->setMinimumHeight(kPlotHeight);
+  plotFor(kCelsius);  // the thermometers' plot is there before their first reading
+  fit();
 }
 
-QWidget* QtReadingChart::view() { return view_; }
+QWidget* QtReadingChart::view() { return container_; }
 
-QValueAxis* QtReadingChart::axisFor(const QString& unit) {
-  if (const auto found = valueAxes_.find(unit); found != valueAxes_.end()) return found->second;
-  auto* axis = new QValueAxis;
-  axis->setTitleText(unit);
-  axis->setLabelFormat(unit == kCelsius ? QStringLiteral("%.1f") : QStringLiteral("%.2f"));
-  chart_->addAxis(axis, unit == kCelsius ? Qt::AlignLeft : Qt::AlignRight);
-  valueAxes_[unit] = axis;
-  return axis;
+QtReadingChart::Plot& QtReadingChart::plotFor(const QString& unit) {
+  if (const auto found = plots_.find(unit); found != plots_.end()) return found->second;
+  auto* chart = new QChart;
+  chart->setMargins(QMargins(4, 2, 4, 2));
+  chart->legend()->setAlignment(Qt::AlignRight);
+  auto* view = new PlotView(chart, [this, unit](QPointF at, int delta) { wheelZoom(plots_.at(unit), at, delta); });
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setFocusPolicy(Qt::NoFocus);  // nothing in it takes keys
+  view->setRubberBand(QChartView::HorizontalRubberBand);
+  view->setMinimumHeight(kPlotHeight);
+  auto* time = new QDateTimeAxis;
+  auto* values = new QValueAxis;
+  values->setTitleText(unit);
+  values->setTickType(QValueAxis::TicksDynamic);
+  chart->addAxis(time, Qt::AlignBottom);
+  chart->addAxis(values, Qt::AlignLeft);
+  auto* marker = new QScatterSeries;
+  marker->setMarkerSize(8);
+  chart->addSeries(marker);
+  marker->attachAxis(time);
+  marker->attachAxis(values);
+  for (QLegendMarker* entry : chart->legend()->markers(marker)) entry->setVisible(false);
+  // A rectangle dragged over one plot zooms them all.
+  QObject::connect(time, &QDateTimeAxis::rangeChanged, container_, [this](const QDateTime& from, const QDateTime& to) {
+    if (!fitting_) zoomTo(static_cast<double>(from.toMSecsSinceEpoch()), static_cast<double>(to.toMSecsSinceEpoch()));
+  });
+  // Placed among the others by its rank.
+  int at = 0;
+  for (const auto& [other, plot] : plots_) at += unitRank(other) < unitRank(unit) ? 1 : 0;
+  layout_->insertWidget(at, view, 1);
+  return plots_.emplace(unit, Plot{chart, view, time, values, marker}).first->second;
 }
 
-QLineSeries* QtReadingChart::line(const QString& key, const QString& legend, const QString& unit) {
-  if (const auto found = lines_.find(key); found != lines_.end()) return found->second.series;
+QtReadingChart::Line& QtReadingChart::line(const QString& key, const QString& legend, const QString& unit) {
+  if (const auto found = lines_.find(key); found != lines_.end()) return found->second;
+  const QString device = key.section(' ', 0, 0);
+  int sameDevice = 0;
+  for (const auto& [other, line] : lines_) sameDevice += line.unit == unit && other.section(' ', 0, 0) == device;
+  Line& made = lines_[key] = Line{key, unit, legend, {}, {}, QPen(palette_.colourOf(device), 2)};
+  made.pen.setStyle(LinePalette::dash(sameDevice));
+  newSegment(made);
+  return made;
+}
+
+QLineSeries* QtReadingChart::newSegment(Line& line) {
+  Plot& plot = plotFor(line.unit);
   auto* series = new QLineSeries;
-  series->setName(legend);
-  series->setPointsVisible(true);  // something to point at
-  series->setMarkerSize(5);
-  chart_->addSeries(series);
-  series->attachAxis(timeAxis_);
-  series->attachAxis(axisFor(unit));
-  const Line& made = lines_[key] = Line{series, unit};
-  QObject::connect(series, &QLineSeries::hovered, view_,
-                   [this, &made](const QPointF& near, bool entered) { showTip(made, near, entered); });
+  series->setName(line.legend);
+  series->setPen(line.pen);
+  plot.chart->addSeries(series);
+  series->attachAxis(plot.time);
+  series->attachAxis(plot.values);
+  const QString key = line.key;
+  QObject::connect(series, &QLineSeries::hovered, container_, [this, key](const QPointF& near, bool entered) {
+    showTip(lines_.at(key), near, entered);
+  });
+  const QList<QLegendMarker*> entries = plot.chart->legend()->markers(series);
+  if (!line.segments.empty()) {
+    for (QLegendMarker* entry : entries) entry->setVisible(false);  // one entry a line
+  } else {
+    for (QLegendMarker* entry : entries)
+      QObject::connect(entry, &QLegendMarker::clicked, container_, [this, key] { toggle(lines_.at(key)); });
+  }
+  line.segments.push_back(series);
+  applyHidden(line);
   return series;
 }
 
 void QtReadingChart::setLine(const QString& key, const QString& legend, const QString& unit,
                              const QList<QPointF>& points) {
-  QLineSeries* series = line(key, legend, unit);
-  series->setName(legend);
-  series->replace(points);
-  fitAxes();
+  Line& kept = line(key, legend, unit);
+  kept.legend = legend;
+  for (size_t i = 1; i < kept.segments.size(); ++i) {
+    plotFor(unit).chart->removeSeries(kept.segments[i]);
+    delete kept.segments[i];
+  }
+  kept.segments.resize(1);
+  kept.segments[0]->clear();
+  kept.segments[0]->setName(legend);
+  kept.points.clear();
+  for (const QPointF& point : points) append(kept, point);
+  fit();
 }
 
 void QtReadingChart::addPoint(const QString& key, const QString& legend, const QString& unit, QPointF point,
                               double keepFrom) {
-  line(key, legend, unit)->append(point);
+  append(line(key, legend, unit), point);
   dropBefore(keepFrom);
-  fitAxes();
+  fit();
+}
+
+void QtReadingChart::append(Line& line, QPointF point) {
+  QLineSeries* segment = isGap(line.points, point) ? newSegment(line) : line.segments.back();
+  segment->append(point);
+  line.points.append(point);
 }
 
 void QtReadingChart::setLegend(const QString& key, const QString& legend) {
-  if (const auto found = lines_.find(key); found != lines_.end()) found->second.series->setName(legend);
-}
-
-// Points come in time order, so the old ones are at the front.
-void QtReadingChart::dropBefore(double keepFrom) {
-  for (auto& [key, line] : lines_) {
-    int old = 0;
-    while (old < line.series->count() && line.series->at(old).x() < keepFrom) ++old;
-    if (old > 0) line.series->removePoints(0, old);
+  if (const auto found = lines_.find(key); found != lines_.end()) {
+    found->second.legend = legend;
+    for (QLineSeries* segment : found->second.segments) segment->setName(legend);
   }
 }
 
-// The time axis spans every line; each value axis the lines of its unit.
-void QtReadingChart::fitAxes() {
-  constexpr double kNone = std::numeric_limits<double>::max();
-  double first = kNone, last = std::numeric_limits<double>::lowest();
-  std::map<QString, std::pair<double, double>> ranges;  // by unit
+// Points come in time order, so the old ones are at the front of the first segments.
+void QtReadingChart::dropBefore(double keepFrom) {
+  for (auto& [key, line] : lines_) {
+    qsizetype old = 0;
+    while (old < line.points.size() && line.points[old].x() < keepFrom) ++old;
+    if (old == 0) continue;
+    line.points.remove(0, old);
+    for (QLineSeries* segment : line.segments) {
+      const qsizetype here = std::min<qsizetype>(old, segment->count());
+      segment->removePoints(0, static_cast<int>(here));
+      old -= here;
+      if (old == 0) break;
+    }
+  }
+}
+
+void QtReadingChart::setSpan(qint64 ms) {
+  spanMs_ = std::max<qint64>(ms, 60'000);
+  fit();
+}
+
+void QtReadingChart::resetZoom() {
+  zoom_.reset();
+  fit();
+}
+
+void QtReadingChart::setHidden(const QStringList& keys) {
+  hidden_ = std::set<QString>(keys.begin(), keys.end());
+  for (auto& [key, line] : lines_) applyHidden(line);
+  fit();
+}
+
+void QtReadingChart::onHiddenChanged(std::function<void(const QString&, bool)> changed) {
+  hiddenChanged_ = std::move(changed);
+}
+
+void QtReadingChart::toggle(Line& line) {
+  const bool hide = !hidden_.contains(line.key);
+  if (hide) hidden_.insert(line.key);
+  else hidden_.erase(line.key);
+  applyHidden(line);
+  fit();
+  if (hiddenChanged_) hiddenChanged_(line.key, hide);
+}
+
+// A hidden line keeps its legend entry, dimmed, to be clicked back.
+void QtReadingChart::applyHidden(Line& line) {
+  const bool hidden = hidden_.contains(line.key);
+  for (QLineSeries* segment : line.segments) segment->setVisible(!hidden);
+  QChart* chart = plotFor(line.unit).chart;
+  for (QLegendMarker* entry : chart->legend()->markers(line.segments.front())) {
+    entry->setVisible(true);
+    QColor label = chart->legend()->labelColor();
+    label.setAlphaF(hidden ? 0.4f : 1.0f);
+    entry->setLabelBrush(label);
+    QColor swatch = line.pen.color();
+    swatch.setAlphaF(hidden ? 0.25f : 1.0f);
+    entry->setBrush(swatch);
+  }
+}
+
+// The time shown: the zoom, or the span up to the newest point.
+std::pair<double, double> QtReadingChart::shownTime() const {
+  if (zoom_) return *zoom_;
+  double newest = std::numeric_limits<double>::lowest();
+  for (const auto& [key, line] : lines_)
+    if (!line.points.isEmpty()) newest = std::max(newest, line.points.back().x());
+  if (newest == std::numeric_limits<double>::lowest()) newest = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+  return {newest - static_cast<double>(spanMs_), newest};
+}
+
+// Every plot on the same round times; a plot without a line is not shown (but for an
+// empty chart's °C).
+void QtReadingChart::fit() {
+  fitting_ = true;
+  const auto [from, to] = shownTime();
+  const TimeTicks ticks = RoundTimeTicks(static_cast<qint64>(from), static_cast<qint64>(to), withDate_);
+  for (auto& [unit, plot] : plots_) {
+    const bool used = std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) { return l.second.unit == unit; });
+    plot.view->setVisible(used || (unit == kCelsius && lines_.empty()));
+    plot.time->setRange(QDateTime::fromMSecsSinceEpoch(ticks.first), QDateTime::fromMSecsSinceEpoch(ticks.last));
+    plot.time->setTickCount(ticks.count);
+    plot.time->setFormat(ticks.format);
+    fitValues(unit, plot, {static_cast<double>(ticks.first), static_cast<double>(ticks.last)});
+  }
+  fitting_ = false;
+}
+
+// Round ticks around the shown points of the lines not hidden.
+void QtReadingChart::fitValues(const QString& unit, Plot& plot, std::pair<double, double> time) {
+  double low = std::numeric_limits<double>::max(), high = std::numeric_limits<double>::lowest();
   for (const auto& [key, line] : lines_) {
-    if (line.series->count() == 0) continue;
-    first = std::min(first, line.series->at(0).x());
-    last = std::max(last, line.series->at(line.series->count() - 1).x());
-    auto& [low, high] = ranges.try_emplace(line.unit, kNone, std::numeric_limits<double>::lowest()).first->second;
-    for (const QPointF& point : line.series->points()) {
+    if (line.unit != unit || hidden_.contains(key)) continue;
+    for (const QPointF& point : line.points) {
+      if (point.x() < time.first || point.x() > time.second) continue;
       low = std::min(low, point.y());
       high = std::max(high, point.y());
     }
   }
-  if (first > last) {  // no point yet: the next minute
-    first = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
-    last = first + 60000;
+  if (low > high) {  // nothing in view
+    low = 0;
+    high = unit == kCelsius ? 30 : 5;
   }
-  if (last - first < 1000) last = first + 1000;  // one point still has a time span
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)),
-                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
-  for (const auto& [unit, axis] : valueAxes_) {
-    const auto range = ranges.find(unit);
-    // An axis without points is hidden, but for an empty chart's °C.
-    axis->setVisible(range != ranges.end() || (unit == kCelsius && ranges.empty()));
-    if (range == ranges.end()) {
-      axis->setRange(0, unit == kCelsius ? 30 : 5);
-      continue;
-    }
-    const auto [low, high] = range->second;
-    const double pad = std::max(unit == kCelsius ? 0.5 : 0.05, (high - low) * 0.05);
-    axis->setRange(low - pad, high + pad);
-  }
+  const ValueTicks ticks = RoundValueTicks(low, high);
+  plot.values->setTickAnchor(ticks.low);
+  plot.values->setTickInterval(ticks.step);
+  plot.values->setRange(ticks.low, ticks.high);
+  plot.values->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.decimals) + 'f');
 }
 
-// The point nearest in time to where the pointer touched the line.
+void QtReadingChart::zoomTo(double first, double last) {
+  if (!(last > first)) return;
+  zoom_ = {first, last};
+  fit();
+}
+
+// Toward the time under the pointer: in with the wheel turned away, out toward the user.
+void QtReadingChart::wheelZoom(Plot& plot, QPointF at, int delta) {
+  if (delta == 0) return;
+  const auto [from, to] = shownTime();
+  const double x = plot.chart->mapToValue(plot.view->mapToScene(at.toPoint()), plot.marker).x();
+  const double centre = x > from && x < to ? x : (from + to) / 2;
+  const double factor = delta > 0 ? 0.8 : 1.25;
+  zoomTo(centre - (centre - from) * factor, centre + (to - centre) * factor);
+}
+
+// The point nearest in time to where the pointer touched the line: marked and told.
 void QtReadingChart::showTip(const Line& line, QPointF near, bool entered) {
-  const QLineSeries& series = *line.series;
-  if (!entered || series.count() == 0) {
+  Plot& plot = plotFor(line.unit);
+  if (!entered || line.points.isEmpty()) {
+    plot.marker->clear();
     QToolTip::hideText();
     return;
   }
-  const QList<QPointF> points = series.points();
+  const QList<QPointF>& points = line.points;
   const auto after = std::lower_bound(points.begin(), points.end(), near.x(),
                                       [](const QPointF& point, double x) { return point.x() < x; });
   auto nearest = after == points.end() ? after - 1 : after;
-  if (after != points.begin() && after != points.end() &&
-      near.x() - (after - 1)->x() < after->x() - near.x())
+  if (after != points.begin() && after != points.end() && near.x() - (after - 1)->x() < after->x() - near.x())
     nearest = after - 1;
-  QToolTip::showText(QCursor::pos(), pointText(series.name(), *nearest, line.unit), view_);
+  plot.marker->setColor(line.pen.color());
+  plot.marker->replace(QList<QPointF>{*nearest});
+  QToolTip::showText(QCursor::pos(), pointText(line.legend, *nearest, line.unit), container_);
 }
 
 QByteArray QtReadingChart::image(const QByteArray& format) {
-  if (!view_->isVisible() && view_->size().width() < 200) view_->resize(kImageSizeUnshown);
-  const QSize size = view_->size();
+  withDate_ = true;  // a picture is looked at later
+  fit();
+  // Every plot, those scrolled out of view too.
+  if (!container_->isVisible() && container_->size().width() < 200) {
+    int shown = 0;
+    for (const auto& [unit, plot] : plots_) shown += plot.view->isVisibleTo(plotsArea_) ? 1 : 0;
+    plotsArea_->resize(kImageSizeUnshown.expandedTo(QSize(0, shown * kPlotHeight)));
+  }
+  plotsArea_->layout()->activate();
+  const QSize size = plotsArea_->size();
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -164,16 +361,18 @@ QByteArray QtReadingChart::image(const QByteArray& format) {
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(QStringLiteral("Readings"));
     QPainter painter(&generator);
-    view_->render(&painter);
+    plotsArea_->render(&painter);
   } else {
     QImage picture(size, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     {
       QPainter painter(&picture);
-      view_->render(&painter);
+      plotsArea_->render(&painter);
     }
     picture.save(&buffer, "PNG");
   }
+  withDate_ = false;
+  fit();
   return bytes;
 }
 
