@@ -1195,18 +1195,40 @@ TEST_F(FamilyPanelTest, MemoryIsEditedWrittenSavedAndLoaded) {
   settle(panel->ReadButton);
   EXPECT_TRUE(panel->Hex->item(0, MemoryPanel::kTextColumn)->text().startsWith("Tessi"));
 
+  // A write-protected page is shaded, its first row named, and its bytes not typed into.
+  EXPECT_EQ(panel->Hex->verticalHeaderItem(6)->text(), "p3 0060");
+  EXPECT_EQ(panel->Hex->verticalHeaderItem(7)->text(), "0070");
+  EXPECT_FALSE(panel->Hex->item(6, 0)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(panel->Hex->item(5, 0)->flags() & Qt::ItemIsEditable);
+  EXPECT_NE(panel->Hex->item(6, 0)->background(), panel->Hex->item(5, 0)->background());
   panel->Hex->item(6, 0)->setText("00");  // offset 0x60, page 3
-  QTest::mouseClick(panel->WriteButton, Qt::LeftButton);
-  settle(panel->ReadButton);
-  EXPECT_TRUE(panel->Status->text().startsWith("Page 3 is write-protected")) << panel->Status->text().toStdString();
-  EXPECT_NE(panel->Hex->item(6, 0)->background(), panel->Hex->item(6, 1)->background());
+  EXPECT_EQ(panel->Status->text(), "Page 3 cannot be written: its bytes stay as they are.");
+  EXPECT_EQ(panel->Hex->item(6, 0)->text(), "FF");
 
+  // Save keeps what the device holds: with an edit not written, it asks first.
+  EXPECT_TRUE(QRegularExpression("^2D4F1E7A01000040-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.bin$")
+                  .match(panel->SuggestedSaveName())
+                  .hasMatch())
+      << panel->SuggestedSaveName().toStdString();
   const QString saved = QString::fromStdString((folder / "memory.bin").string());
   panel->SetSavePathChooser([&](QWidget*) { return saved; });
+  panel->Hex->item(0, 5)->setText("21");
+  int asked = 0;
+  bool answer = false;
+  panel->SetConfirmation([&](QWidget*, const QString&) {
+    ++asked;
+    return answer;
+  });
+  QTest::mouseClick(panel->SaveButton, Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(QFile::exists(saved)) << "saved though the question was answered no";
+  answer = true;
   QTest::mouseClick(panel->SaveButton, Qt::LeftButton);
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll().left(5), QByteArray("Tessi"));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(bytes.size(), 128);
+  EXPECT_EQ(bytes.left(6), QByteArray("Tessi\xFF", 6)) << "the edit not written was saved";
 
   const QString large = QString::fromStdString((folder / "large.bin").string());
   QFile big(large);

@@ -33,6 +33,7 @@
 #include "DevicePane.h"
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
+#include "SuggestedFileName.h"
 #include "SwitchProperties.h"
 #include "IniFile.h"
 #include "IniFileSystem.h"
@@ -120,12 +121,16 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
       iniPath_(std::move(iniPath)),
       names_(iniPath_),
       savePathChooser_([](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save log"), QString(),
-                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+        return QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Save log"),
+            SuggestedFileName(QStringLiteral("Devices"), QDateTime::currentDateTime(), QStringLiteral("csv")),
+            QStringLiteral("CSV files (*.csv);;All files (*)"));
       }),
       chartPathChooser_([](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save chart"), QString(),
-                                            QStringLiteral("PNG images (*.png);;SVG drawings (*.svg)"));
+        return QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Save chart"),
+            SuggestedFileName(QStringLiteral("Chart"), QDateTime::currentDateTime(), QStringLiteral("png")),
+            QStringLiteral("PNG images (*.png);;SVG drawings (*.svg)"));
       }) {
   setWindowTitle(QStringLiteral("Devices"));
   createControls();

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "DeviceErrors.h"
 #include "DeviceMemory.h"
 #include "PanelWork.h"
+#include "SuggestedFileName.h"
 #include "WholeFileSave.h"
 
 namespace {
@@ -26,6 +28,8 @@ QString hexByte(uint8_t byte) { return QStringLiteral("%1").arg(byte, 2, 16, QLa
 QChar printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? QChar(byte) : QChar('.'); }
 
 const QBrush kChanged(QColor(255, 224, 160));
+const QBrush kProtected(QColor(214, 214, 214));
+const QBrush kEpromMode(QColor(214, 228, 245));
 
 }  // namespace
 
@@ -38,11 +42,14 @@ MemoryPanel::MemoryPanel(BusRunner runner, QWidget* parent)
       SaveButton(new QPushButton(QStringLiteral("&Save to file..."))),
       LoadButton(new QPushButton(QStringLiteral("&Load from file..."))),
       Status(new QLabel),
-      savePath_([](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save memory"));
+      savePath_([this](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save memory"), SuggestedSaveName());
       }),
       loadPath_([](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Load into the memory"));
+      }),
+      confirm_([](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, QStringLiteral("Save memory"), question) == QMessageBox::Yes;
       }) {
   Summary->setWordWrap(true);
   Status->setWordWrap(true);
@@ -75,6 +82,7 @@ void MemoryPanel::showDevice(const PaneDevice& device) {
   if (shown_device_ && device.code == code_) return;
   shown_device_ = true;
   code_ = device.code;
+  name_ = device.name;
   layout_ = FindMemoryLayout(code_[0]);
   read_.clear();
   shown_.clear();
@@ -154,12 +162,21 @@ void MemoryPanel::WriteClick() {
       });
 }
 
+// The bytes as last read from the device: a backup holds what the device holds.
 void MemoryPanel::SaveClick() {
+  if (read_.empty()) {
+    Status->setText(QStringLiteral("Nothing was read from the device: nothing to save."));
+    return;
+  }
+  const bool edits = std::find(edited_.begin(), edited_.end(), true) != edited_.end();
+  if (edits && !confirm_(this, QStringLiteral("Some bytes are edited but not written. Save the bytes as last "
+                                              "read from the device, without the edits?")))
+    return;
   const QString path = savePath_(this);
   if (path.isEmpty()) return;
   try {
-    SaveWhole(path.toStdString(), std::string(shown_.begin(), shown_.end()), "memory");
-    Status->setText(QStringLiteral("Saved %1 bytes to %2.").arg(shown_.size()).arg(path));
+    SaveWhole(path.toStdString(), std::string(read_.begin(), read_.end()), "memory");
+    Status->setText(QStringLiteral("Saved %1 bytes to %2.").arg(read_.size()).arg(path));
   } catch (const std::runtime_error& error) {
     Status->setText(QString::fromStdString(error.what()));
   }
@@ -207,7 +224,13 @@ void MemoryPanel::fillTable() {
   const int rows = static_cast<int>((shown_.size() + kBytesPerRow - 1) / kBytesPerRow);
   Hex->setRowCount(rows);
   QStringList offsets;
-  for (int row = 0; row < rows; ++row) offsets << QStringLiteral("%1").arg(row * kBytesPerRow, 4, 16, QLatin1Char('0')).toUpper();
+  for (int row = 0; row < rows; ++row) {
+    const size_t offset = static_cast<size_t>(row) * kBytesPerRow;
+    QString label = QStringLiteral("%1").arg(offset, 4, 16, QLatin1Char('0')).toUpper();
+    // A page's first row names it: pages are what protection and copies work by.
+    if (layout_ && offset % layout_->pageSize == 0) label = QStringLiteral("p%1 ").arg(offset / layout_->pageSize) + label;
+    offsets << label;
+  }
   Hex->setVerticalHeaderLabels(offsets);
   for (size_t offset = 0; offset < shown_.size(); ++offset) showByte(offset);
   filling_ = false;
@@ -218,7 +241,14 @@ void MemoryPanel::showByte(size_t offset) {
   const int column = static_cast<int>(offset % kBytesPerRow);
   const bool writable = layout_ && layout_->writable();
   auto* item = new QTableWidgetItem(hexByte(shown_[offset]));
-  if (!writable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  if (!writable || !editable(offset)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  const size_t page = layout_ ? offset / layout_->pageSize : 0;
+  if (page < pages_.size() && pages_[page] != PageProtection::Open) {
+    const bool locked = pages_[page] == PageProtection::WriteProtected;
+    item->setBackground(locked ? kProtected : kEpromMode);
+    item->setToolTip(QStringLiteral("Page %1: %2").arg(page).arg(locked ? QStringLiteral("write-protected")
+                                                                      : QStringLiteral("EPROM mode")));
+  }
   if (edited_[offset]) item->setBackground(kChanged);
   Hex->setItem(row, column, item);
   QString line;
@@ -233,6 +263,14 @@ void MemoryPanel::byteEdited(QTableWidgetItem* item) {
   if (filling_ || item->column() >= kBytesPerRow) return;
   const size_t offset = static_cast<size_t>(item->row()) * kBytesPerRow + static_cast<size_t>(item->column());
   if (offset >= shown_.size()) return;
+  if (!editable(offset)) {
+    Status->setText(QStringLiteral("Page %1 cannot be written: its bytes stay as they are.")
+                        .arg(offset / layout_->pageSize));
+    filling_ = true;
+    showByte(offset);
+    filling_ = false;
+    return;
+  }
   bool ok = false;
   const QString typed = item->text().trimmed();
   const uint value = typed.toUInt(&ok, 16);
@@ -245,6 +283,17 @@ void MemoryPanel::byteEdited(QTableWidgetItem* item) {
   filling_ = true;
   showByte(offset);
   filling_ = false;
+}
+
+// A byte of a protected or EPROM-mode page is not typed into: the write would be refused.
+bool MemoryPanel::editable(size_t offset) const {
+  const size_t page = layout_ ? offset / layout_->pageSize : 0;
+  return page >= pages_.size() || pages_[page] == PageProtection::Open;
+}
+
+QString MemoryPanel::SuggestedSaveName() const {
+  const QString device = name_.isEmpty() ? QString::fromStdString(RomCodeText(code_)) : name_;
+  return SuggestedFileName(device, QDateTime::currentDateTime(), QStringLiteral("bin"));
 }
 
 // A byte is edited while it differs from what the device gave, or when nothing was read.

@@ -1,6 +1,8 @@
 #pragma once
 // The device pane's panel for a memory device: a hex view of its whole data memory
-// (offset, 16 bytes, their printable characters), whose bytes can be edited and then
+// (offset, 16 bytes, their printable characters; the first row of each page marked, the
+// bytes of write-protected and EPROM-mode pages shaded and not editable), whose bytes can
+// be edited and then
 // written over the memory as the device holds it at the write, the changed ones marked
 // until the write is done; "Read again", "Save to file..." and "Load from file..." (a
 // file larger than the memory is refused). Its write-protected pages are shown and
@@ -48,6 +50,11 @@ class MemoryPanel : public DevicePanel {
   using PathChooser = std::function<QString(QWidget* parent)>;
   void SetSavePathChooser(PathChooser chooser) { savePath_ = std::move(chooser); }
   void SetLoadPathChooser(PathChooser chooser) { loadPath_ = std::move(chooser); }
+  // Asked yes or no before a save that leaves edits out; tests put their own here.
+  using Confirmation = std::function<bool(QWidget* parent, const QString& question)>;
+  void SetConfirmation(Confirmation confirm) { confirm_ = std::move(confirm); }
+  // What the save dialog offers: "Boiler-2026-12-17-1530.bin".
+  QString SuggestedSaveName() const;
 
   // The bytes as shown, edits included.
   const Bytes& shownBytes() const { return shown_; }
@@ -66,7 +73,10 @@ class MemoryPanel : public DevicePanel {
   void showSummary();
   void setBusy(bool busy);
 
+  bool editable(size_t offset) const;
+
   RomCode code_{};
+  QString name_;  // the device's, or empty
   bool shown_device_ = false;
   const MemoryLayout* layout_ = nullptr;
   Bytes read_;   // as the device gave it
@@ -76,4 +86,5 @@ class MemoryPanel : public DevicePanel {
   bool filling_ = false;
   PathChooser savePath_;
   PathChooser loadPath_;
+  Confirmation confirm_;
 };
