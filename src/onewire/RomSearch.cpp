@@ -11,6 +11,7 @@ constexpr uint8_t kSearchRom = 0xF0;
 constexpr uint8_t kAlarmSearch = 0xEC;
 constexpr size_t kCommandSlots = 8;
 constexpr size_t kSlotsPerBit = 3;  // two read slots and the direction
+constexpr int kFamilyBits = 8;
 
 std::string plural(int count, const char* singular, const char* plural) {
   return std::to_string(count) + " " + (count == 1 ? singular : plural);
@@ -51,6 +52,12 @@ RomSearch::Walk RomSearch::firstWalk() const {
 
 bool RomSearch::outOfScope(const RomCode& code) const {
   return scope_.kind == SearchScope::Kind::Family && code[0] != scope_.family;
+}
+
+// The next pass turns at the last fork where this one took 0: inside the family code's
+// bits, it would walk to another family.
+bool RomSearch::nextPassLeavesFamily(const Walk& walk) const {
+  return scope_.kind == SearchScope::Kind::Family && walk.lastDiscrepancy <= kFamilyBits;
 }
 
 bool RomSearch::stopRequested() const { return stopRequested_ && stopRequested_(); }
@@ -109,7 +116,7 @@ SearchResult RomSearch::walkFrom(Walk walk) {
         else
           found->shortestHold = ShorterHold(found->shortestHold, passHold_);
         if (!result.walkedTo || WalkedBefore(*result.walkedTo, walk.path)) result.walkedTo = walk.path;
-        lastDevice = walk.lastDiscrepancy == 0;
+        lastDevice = walk.lastDiscrepancy == 0 || nextPassLeavesFamily(walk);
         break;
       }
       if (end == PassEnd::KnownBitUnanswered) {

@@ -69,8 +69,9 @@ std::vector<RomCode> FoundCodes(const SearchResult& result);
 // Which devices a search lists: all; those whose alarm flag is set (Alarm Search, 0xEC,
 // the same walk as Search ROM); or one family's, by the search's target setup: the walk
 // starts on a path preset to the family code, so that it finds that family's lowest code
-// first and the families before it cost no passes, and the search ends at the first code
-// of another family.
+// first and the families before it cost no passes, and it ends after the family's last
+// code: a pass whose last fork lies in the family code's bits is the last of the family,
+// so N devices of the family cost N passes (none of the family: the one pass that leaves it).
 struct SearchScope {
   enum class Kind { All, Alarm, Family };
   Kind kind = Kind::All;
@@ -121,6 +122,7 @@ class RomSearch {
 
   Walk firstWalk() const;
   bool outOfScope(const RomCode& code) const;
+  bool nextPassLeavesFamily(const Walk& walk) const;
 
   BusMaster& master_;
   StopRequest stopRequested_;

@@ -783,8 +783,8 @@ TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
 
 // The walk meets 10, 28EE.., 2801.. and 01, their first differing bits 4, 9 and 1; a pass
 // after the first costs 66 round trips less the bit of its fork. Filtered, family 10,
-// before 28 in the walk, costs no pass, and one pass ends at the serial number (01), the
-// first code of another family.
+// before 28 in the walk, costs no pass, and the second 28's pass is the last: its last
+// fork, bit 1, lies in the family code.
 TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   startOn({kSerialNumber, kThermometer, *parseRomCode("28 01 02 03 04 05 06"),
            *parseRomCode("10 A1 B2 C3 D4 E5 F6")});
@@ -803,7 +803,7 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
   EXPECT_EQ(row(0)[2], kThermometerFamily);
   EXPECT_EQ(row(1)[2], kThermometerFamily);
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 188 round trips$")  // 66 + 57 + 65
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 123 round trips$")  // 66 + 57
                   .match(window->LastSearch->text())
                   .hasMatch())
       << window->LastSearch->text().toStdString();
