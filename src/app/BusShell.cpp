@@ -31,6 +31,7 @@
 #include "TApplication.h"
 #include "TComPort.h"
 #include "Thermometers.h"
+#include "WatchPace.h"
 
 namespace {
 
@@ -103,12 +104,16 @@ std::string BusShell::settingsPort() {
 }
 
 int BusShell::search(const std::string& portName, const StopRequest& stopRequested, bool read,
-                     SearchScope scope, Output output) {
+                     SearchScope scope, Output output, bool full) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   SearchResult result;
+  const bool wholeBus = scope.kind == SearchScope::Kind::All;
   try {
-    result = searchOnce(port, stopRequested, scope);
+    const std::vector<RomCode> lastSeen = wholeBus && !full ? lastSeen_.firstSearchList(portName)
+                                                            : std::vector<RomCode>{};
+    result = searchOnce(port, stopRequested, scope, lastSeen);
+    if (wholeBus) lastSeen_.searched(portName, result);
   } catch (const EComPort& error) {
     complain(portName, error.what());
     return kPortUnusable;
@@ -169,19 +174,21 @@ void BusShell::printFound(const SearchResult& result, const BusReading* reading,
 }
 
 int BusShell::watch(const std::string& portName, const StopRequest& stopRequested,
-                    std::chrono::milliseconds period, std::chrono::seconds readEvery,
-                    Output output) {
+                    std::chrono::seconds readEvery, Output output) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   DeviceWatcher watcher;
+  WatchPace pace;
   std::optional<SearchOutcome> said;  // a held line or unsampled zeros, said once until it ends
   std::optional<std::chrono::steady_clock::time_point> lastRead;
-  std::vector<RomCode> knownBus;
   try {
+    std::vector<RomCode> knownBus = lastSeen_.firstSearchList(portName);
     while (!stopRequested()) {
       const auto started = std::chrono::steady_clock::now();
+      pace.started();
       const SearchResult result = searchOnce(port, stopRequested, {}, knownBus);
       knownBus = KnownBus(result);
+      lastSeen_.searched(portName, result);
       if (result.outcome == SearchOutcome::Stopped) break;
       if (result.outcome == SearchOutcome::NoEcho) {
         complain(portName, SearchSummaryText(result));
@@ -209,7 +216,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
         }
       }
       if (!outputWritten()) return errno == EPIPE ? kWatchEnded : kPortUnusable;
-      SleepUnlessStopped(started + period - std::chrono::steady_clock::now(), stopRequested);
+      SleepUnlessStopped(pace.pause(), stopRequested);
     }
   } catch (const EComPort& error) {
     complain(portName, error.what());
