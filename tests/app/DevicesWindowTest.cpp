@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <mutex>
 #include <QScreen>
@@ -418,6 +419,35 @@ TEST_F(DevicesWindowTest, TheWatchVerifiesTheDevicesItKnows) {
   key(Qt::Key_F6);
   ASSERT_TRUE(searchEnds());
   expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// The window's first search verifies the devices last found on the port, kept in the
+// user's cache folder (the test's own here); a later search walks the bus, and what it
+// finds is kept for the next run.
+TEST_F(DevicesWindowTest, TheFirstSearchVerifiesTheDevicesLastFoundOnThePort) {
+  startOn({kSerialNumber, kThermometer});
+  std::string name = simulator->terminalPath();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::filesystem::path kept = cacheHome / "tessik-reader" / ("bus" + name);
+  const std::string listHead = "tessik-reader known bus 1\nport " + simulator->terminalPath() + "\n";
+  std::filesystem::create_directories(kept.parent_path());
+  std::ofstream(kept) << listHead << "28EE94F72716018D\n01AABBCCDDEEFF2F\n";
+  ASSERT_TRUE(openDevices());
+  const auto searchSays = [this](const char* pattern) {
+    return QRegularExpression(pattern).match(window->LastSearch->text()).hasMatch();
+  };
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(searchSays("^2 devices, \\d+ ms, 4 round trips$")) << window->LastSearch->text().toStdString();
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 2);
+
+  simulator->setDevices({kThermometer});
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(searchSays("^1 device, \\d+ ms, 66 round trips$")) << window->LastSearch->text().toStdString();
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), listHead + "28EE94F72716018D\n");
   EXPECT_TRUE(messages->shown.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "EComPort.h"
 #include "KnownBusSearch.h"
 #include "StoppableSleep.h"
+#include "TComPort.h"
 
 DeviceSearchRunner::DeviceSearchRunner(QObject* parent)
     : QObject(parent), exchangeFactory_([](TComPort& port) -> std::unique_ptr<ByteExchange> {
@@ -19,9 +20,9 @@ DeviceSearchRunner::~DeviceSearchRunner() { stopAndJoin(); }
 void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScope scope,
                                std::vector<RomCode> knownBus) {
   if (running()) return;
-  startThread(false, [this, &port, readThermometers, scope,
+  startThread(false, [this, &port, portName = port.Port(), readThermometers, scope,
                       knownBus = std::move(knownBus)](DeviceSearchRun& run) {
-    search(run, exchangeFactory_(port), readThermometers, scope, knownBus, stopRequested_);
+    search(run, exchangeFactory_(port), portName, readThermometers, scope, knownBus);
   });
 }
 
@@ -61,14 +62,17 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
 // Fills `run` as it goes, so that a port failing during the read keeps the search's
 // result. The exchange goes before the result is handed back: it puts the port's rate back.
 void DeviceSearchRunner::search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange,
-                                bool readThermometers, SearchScope scope,
-                                const std::vector<RomCode>& knownBus,
-                                const std::atomic<bool>& stopRequested) {
+                                const std::string& portName, bool readThermometers, SearchScope scope,
+                                const std::vector<RomCode>& knownBus) {
   BusMaster master(*exchange);
-  const auto stop = [&stopRequested] { return stopRequested.load(); };
+  const auto stop = [this] { return stopRequested_.load(); };
   const auto idle = [&](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); };
-  run.result = knownBus.empty() ? BusSearch(master, idle, stop).run(scope)
-                                : KnownBusSearch(master, stop).run(knownBus);
+  const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  const std::vector<RomCode> expected =
+      wholeBus && knownBus.empty() ? lastSeen_.firstSearchList(portName) : knownBus;
+  run.result = expected.empty() ? BusSearch(master, idle, stop).run(scope)
+                                : KnownBusSearch(master, stop).run(expected);
+  if (wholeBus) lastSeen_.searched(portName, *run.result);
   if (!readThermometers || run.result->outcome != SearchOutcome::Devices) return;
   run.reading = ThermometerReader(master, idle, stop).readAll(FoundCodes(*run.result));
 }

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 
 #include "ContextMenuKey.h"
+#include "CopyKeyFilter.h"
 #include "DeviceLog.h"
 #include "DevicePane.h"
 #include "FamilyProperties.h"
@@ -89,25 +90,6 @@ QString portFailureText(const DeviceSearchRun& run) {
   }
 }
 
-// Ctrl+C on the list copies whole rows instead of the current cell.
-class CopyKeyFilter : public QObject {
- public:
-  CopyKeyFilter(QObject* parent, std::function<void()> copy)
-      : QObject(parent), copy_(std::move(copy)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (!isKey || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
-    if (event->type() == QEvent::KeyPress) copy_();
-    event->accept();
-    return true;
-  }
-
- private:
-  std::function<void()> copy_;
-};
-
 }  // namespace
 
 DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
@@ -118,6 +100,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
       application_(application),
       iniPath_(std::move(iniPath)),
       names_(iniPath_),
+      watchTicker_([this] { guarded(&DevicesWindow::watchTick); }),
       savePathChooser_([](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Save log"), QString(),
                                             QStringLiteral("CSV files (*.csv);;All files (*)"));
@@ -134,19 +117,17 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   // Before the first show creates the native window, which takes the size it has then.
   application_.Guard([this] { loadPlacement(); });
   application_.Guard([this] { loadNames(); });
-  watchTimer_.setInterval(kWatchInterval);
-  connect(&watchTimer_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::watchTick); });
   connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
     application_.Guard([&] { runFinished(run); });
   });
   workRetry_.setSingleShot(true);
-  workRetry_.setInterval(kWatchInterval);
+  workRetry_.setInterval(kWorkRetryInterval);
   connect(&workRetry_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::startNextWork); });
 }
 
 // The worker may still use the port: it stops before anything else goes.
 DevicesWindow::~DevicesWindow() {
-  watchTimer_.stop();
+  watchTicker_.stop();
   runner_.stopAndJoin();
   if (wireHeld_) wire_.release();
 }
@@ -363,21 +344,22 @@ void DevicesWindow::WatchToggled(bool checked) {
   SearchButton->setEnabled(!checked);  // the watch does the searching
   AlarmsButton->setEnabled(!checked && !runner_.running());
   if (!checked) {
-    watchTimer_.stop();
+    watchTicker_.stop();
     runner_.requestStop();
     return;
   }
   lastReadStarted_.reset();  // a watch with reads starts with one
   knownBus_.clear();  // and with a search of the whole bus
-  watchTimer_.start();
-  watchTick();
+  watchTicker_.start();
 }
 
 // A search, or a read when one is asked for or "Read every" says one is due.
+// A run on the wire brings the next turn when it ends; a busy wire, one soon.
 void DevicesWindow::watchTick() {
   if (runner_.running()) return;
   if (!work_.empty()) return startNextWork();  // the pane's work goes between searches
   startRun(true, readRequested_ || readDue(), filterScope());
+  if (!runner_.running()) watchTicker_.next();
 }
 
 bool DevicesWindow::readDue() const {
@@ -411,6 +393,7 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
   // A watch over the whole bus verifies what it found last; a family's search walks
   // only that family's branch.
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  if (fromWatch) watchTicker_.started();
   runner_.start(port_, readThermometers, scope,
                 fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{});
 }
@@ -422,6 +405,7 @@ void DevicesWindow::runFinished(const DeviceSearchRun& run) {
     searchFinished(run);
   }
   startNextWork();
+  if (!runner_.running()) watchTicker_.next();
 }
 
 void DevicesWindow::showButtonsIdle() {
@@ -537,7 +521,7 @@ void DevicesWindow::showProblem(const QString& problem) {
 }
 
 void DevicesWindow::stopWatch() {
-  watchTimer_.stop();
+  watchTicker_.stop();
   const QSignalBlocker quiet(WatchButton);
   WatchButton->setChecked(false);
   SearchButton->setEnabled(true);
