@@ -141,6 +141,7 @@ void DevicesWindow::createControls() {
                                QStringLiteral("Reading"), QStringLiteral("Power"),
                                QStringLiteral("Margin")});
   DeviceList->setRootIsDecorated(false);
+  DeviceList->setUniformRowHeights(true);  // one line a row: no row measured at each change
   DeviceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
   DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -434,6 +435,12 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
     logReadings(*run.reading);
     summary += "; " + BusReadingSummaryText(*run.reading);
   }
+  // While watching, an unchanged bus is drawn again only every so often: drawing the
+  // list costs more than checking the bus.
+  const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty();
+  const auto now = std::chrono::steady_clock::now();
+  if (!news && WatchButton->isChecked() && now - listShown_ < kQuietListRefresh) return;
+  listShown_ = now;
   showDevices();
   LastSearch->setText(text(summary));
   if (run.portError || !run.errorText.empty()) showProblem(portFailureText(run));  // during the read
@@ -547,10 +554,13 @@ void DevicesWindow::showDevices() {
     DeviceList->addTopLevelItem(item);
   }
   rowCodes_.clear();
+  // The columns are fitted to their contents once, not at every cell: that measures them all.
+  DeviceList->header()->setSectionResizeMode(QHeaderView::Interactive);
   for (size_t row = 0; row < devices.size(); ++row) {
     showRow(*DeviceList->topLevelItem(static_cast<int>(row)), devices[row]);
     rowCodes_.push_back(devices[row].code);
   }
+  DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   DeviceList->viewport()->update();
   showSelected();
 }
