@@ -1,6 +1,6 @@
 #pragma once
-// A watch's search of a bus it knows: one verification pass per device expected, in the
-// order a search meets them. After its reset a pass goes out whole in one write: the
+// A search of a bus known beforehand (by the watch's last search, or as last seen on the
+// port): one verification pass per device expected, in the order a search meets them. After its reset a pass goes out whole in one write: the
 // Search ROM command, then for all 64 bits the two read slots and the direction of the
 // code expected. The echoes are then checked bit by bit against what the known codes
 // along that path must answer:
