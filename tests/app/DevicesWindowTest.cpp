@@ -191,8 +191,8 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
   ASSERT_EQ(logLines.size(), 2);
   EXPECT_TRUE(logLines[0].endsWith("  arrived  28EE94F72716018D  " + kThermometerFamily));
   EXPECT_TRUE(logLines[1].endsWith("  arrived  01AABBCCDDEEFF2F  " + kSerialNumberFamily));
-  // 66 for the first pass; the second sends the fork at bit 1 with the command: 65.
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 131 round trips$")
+  // 58 for the first pass; the second sends the fork at bit 1 with the command: 57.
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 115 round trips$")
                   .match(window->LastSearch->text())
                   .hasMatch())
       << window->LastSearch->text().toStdString();
@@ -298,7 +298,7 @@ TEST_F(DevicesWindowTest, F9ReadsTheThermometersIntoTheListAndTheLog) {
   EXPECT_TRUE(logLines[2].endsWith("  reading  28EE94F72716018D  " + kThermometerFamily +
                                    "  23.0625 °C"))
       << logLines[2].toStdString();
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 131 round trips; 1 thermometer read, "
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 115 round trips; 1 thermometer read, "
                                  "\\d+ ms$")
                   .match(window->LastSearch->text())
                   .hasMatch())
@@ -445,7 +445,7 @@ TEST_F(DevicesWindowTest, TheFirstSearchVerifiesTheDevicesLastFoundOnThePort) {
   simulator->setDevices({kThermometer});
   key(Qt::Key_F5);
   ASSERT_TRUE(searchEnds());
-  EXPECT_TRUE(searchSays("^1 device, \\d+ ms, 66 round trips$")) << window->LastSearch->text().toStdString();
+  EXPECT_TRUE(searchSays("^1 device, \\d+ ms, 58 round trips$")) << window->LastSearch->text().toStdString();
   std::ifstream in(kept);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), listHead + "28EE94F72716018D\n");
   EXPECT_TRUE(messages->shown.empty());
@@ -812,7 +812,7 @@ TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
 }
 
 // The walk meets 10, 28EE.., 2801.. and 01, their first differing bits 4, 9 and 1; a pass
-// after the first costs 66 round trips less the bit of its fork. Filtered, family 10,
+// after the first costs 58 round trips less the bit of its fork. Filtered, family 10,
 // before 28 in the walk, costs no pass, and the second 28's pass is the last: its last
 // fork, bit 1, lies in the family code.
 TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
@@ -822,7 +822,7 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   key(Qt::Key_F5);
   ASSERT_TRUE(searchEnds());
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 4);
-  EXPECT_TRUE(window->LastSearch->text().endsWith(" ms, 250 round trips"))  // 66 + 62 + 57 + 65
+  EXPECT_TRUE(window->LastSearch->text().endsWith(" ms, 218 round trips"))  // 58 + 54 + 49 + 57
       << window->LastSearch->text().toStdString();
 
   window->FamilyFilter->setCurrentIndex(window->FamilyFilter->findData(0x28));
@@ -833,7 +833,7 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
   EXPECT_EQ(row(0)[2], kThermometerFamily);
   EXPECT_EQ(row(1)[2], kThermometerFamily);
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 123 round trips$")  // 66 + 57
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 107 round trips$")  // 58 + 49
                   .match(window->LastSearch->text())
                   .hasMatch())
       << window->LastSearch->text().toStdString();

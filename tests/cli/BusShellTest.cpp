@@ -375,6 +375,7 @@ TEST_F(ShellMode, ClosedStandardStreamsSendNothingOntoTheBus) {
   EXPECT_EQ(bytesAt(9600), "\xF0");
 
   startBus({});
+  fs::remove_all(cacheFolder());  // the list the bus before may have left for this terminal
   EXPECT_EQ(runToEnd({"--search"}, {STDOUT_FILENO, STDERR_FILENO}).exitCode, 1);
   EXPECT_EQ(wireBytes(), "\xF0") << "the message went onto the bus";
 

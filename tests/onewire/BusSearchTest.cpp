@@ -11,10 +11,12 @@ namespace {
 
 using std::chrono::microseconds;
 
-constexpr int kPass = 66;  // a reset, the command, and a round trip a bit
+// A reset, the command, and a round trip a bit up to bit 56, whose direction goes with
+// the CRC's bits.
+constexpr int kPass = 58;
 
-// A pass after the first sends the bits up to its fork with the command: a round trip
-// less for each of them.
+// A pass after the first sends the bits up to its fork (all before bit 56 here) with the
+// command: a round trip less for each of them.
 constexpr int passForkingAt(int bitNumber) { return kPass - bitNumber; }
 
 RomCode code(const char* text) { return *parseRomCode(text); }
