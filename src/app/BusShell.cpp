@@ -183,10 +183,16 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
   std::optional<std::chrono::steady_clock::time_point> lastRead;
   try {
     std::vector<RomCode> knownBus = lastSeen_.firstSearchList(portName);
+    // A device touched to the reader is told as soon as it is found, not at the search's end.
+    const auto arrivals = [&](const std::vector<FoundDevice>& found) {
+      for (const DeviceEvent& event : watcher.announce(found, std::chrono::system_clock::now()))
+        printEvent(event, output);
+      out_.flush();
+    };
     while (!stopRequested()) {
       const auto started = std::chrono::steady_clock::now();
       pace.started();
-      const SearchResult result = searchOnce(port, stopRequested, {}, knownBus);
+      const SearchResult result = searchOnce(port, stopRequested, {}, knownBus, arrivals);
       knownBus = KnownBus(result);
       lastSeen_.searched(portName, result);
       if (result.outcome == SearchOutcome::Stopped) break;
@@ -430,10 +436,11 @@ void BusShell::printEvent(const DeviceEvent& event, Output output) {
 
 // One bus operation: the exchange puts the port's rate back when it ends.
 SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequested,
-                                  SearchScope scope, const std::vector<RomCode>& knownBus) {
+                                  SearchScope scope, const std::vector<RomCode>& knownBus,
+                                  const KnownBusSearch::NewDevices& newDevices) {
   ComPortExchange exchange(port);
   BusMaster master(exchange);
-  if (!knownBus.empty()) return KnownBusSearch(master, stopRequested).run(knownBus);
+  if (!knownBus.empty()) return KnownBusSearch(master, stopRequested, newDevices).run(knownBus);
   return BusSearch(master, idleWait(stopRequested), stopRequested).run(scope);
 }
 

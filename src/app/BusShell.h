@@ -17,6 +17,7 @@
 #include "DeviceNames.h"
 #include "DeviceProperties.h"
 #include "DeviceWatcher.h"
+#include "KnownBusSearch.h"
 #include "LastSeenBus.h"
 #include "RomSearch.h"
 #include "ThermometerReader.h"
@@ -95,9 +96,11 @@ class BusShell {
 
   bool openPort(TComPort& port, const std::string& portName);
   // With devices expected on the whole bus (found by the search before, or last seen on
-  // the port), a verification of them (KnownBusSearch).
+  // the port), a verification of them (KnownBusSearch), telling `newDevices` of those
+  // found on branches it did not expect.
   SearchResult searchOnce(TComPort& port, const StopRequest& stopRequested, SearchScope scope = {},
-                          const std::vector<RomCode>& knownBus = {});
+                          const std::vector<RomCode>& knownBus = {},
+                          const KnownBusSearch::NewDevices& newDevices = {});
   BusReading readOnce(TComPort& port, const SearchResult& search,
                       const StopRequest& stopRequested);
   void printFound(const SearchResult& result, const BusReading* reading, Output output);

@@ -419,6 +419,8 @@ TEST_F(DevicesWindowTest, TheWatchVerifiesTheDevicesItKnows) {
   key(Qt::Key_F6);
   ASSERT_TRUE(searchEnds());
   expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  // Told as soon as its search found it, and not again when the search ended.
+  EXPECT_EQ(window->Log->toPlainText().count("  arrived  01AABBCCDDEEFF2F"), 2) << window->Log->toPlainText().toStdString();
   EXPECT_TRUE(messages->shown.empty());
 }
 

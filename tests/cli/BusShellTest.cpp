@@ -278,6 +278,29 @@ TEST_F(ShellMode, WatchStartsFromTheDevicesLastFoundOnThePort) {
   EXPECT_TRUE(allVerifications(pieces));
 }
 
+// A device touched to the reader is told as soon as the search finds it, and once: not
+// again when the search ends.
+TEST_F(ShellMode, WatchTellsEachArrivalAndDepartureOnce) {
+  const RomCode thermometer = code("28EE94F7271601");
+  startBus({thermometer});
+  const auto run = start({"--watch"});
+  const auto count = [&](const std::string& part) {
+    const std::string& out = run->out();
+    size_t n = 0;
+    for (size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(run->waitForOutput([&](const std::string&) { return count("  arrived  28EE94F72716018D") == 1; }, 30s));
+  simulator_->setDevices({thermometer, code("01AABBCCDDEEFF")});
+  ASSERT_TRUE(run->waitForOutput([&](const std::string&) { return count("  arrived  01AABBCCDDEEFF2F") == 1; }, 30s));
+  simulator_->setDevices({thermometer});
+  ASSERT_TRUE(run->waitForOutput([&](const std::string&) { return count("  left  01AABBCCDDEEFF2F") == 1; }, 30s));
+  run->signal(SIGTERM);
+  ASSERT_TRUE(run->waitForEnd(30s).has_value());
+  EXPECT_EQ(count("  arrived  "), 2u) << run->out();
+  EXPECT_EQ(count("  left  "), 1u) << run->out();
+}
+
 // Once the first search has listed the bus, each of the watch's searches is a reset
 // and one write of the command and all 64 bits for each device it knows.
 TEST_F(ShellMode, WatchVerifiesTheDevicesItKnows) {

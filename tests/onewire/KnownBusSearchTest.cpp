@@ -148,6 +148,29 @@ TEST(KnownBusSearch, FindsADeviceTouchedDuringATickByThatTickOrTheNext) {
   }
 }
 
+// A new branch is searched right after the pass that met it, and its devices are told
+// then: a device of another family, which every pass meets at bit 1, is told after the
+// first pass and the search below it, before the seven other passes.
+TEST(KnownBusSearch, TellsTheDevicesOfANewBranchAsSoonAsTheyAreFound) {
+  const std::vector<RomCode> eight = thermometers(8, 8);
+  const RomCode otherFamily = code("01 AA BB CC DD EE FF");
+  std::vector<RomCode> bus = eight;
+  bus.push_back(otherFamily);
+  SimulatedBusExchange line(bus);
+  BusMaster master(line);
+  std::vector<std::pair<int, std::vector<RomCode>>> told;  // round trips so far, codes
+  const SearchResult result = KnownBusSearch(master, {}, [&](const std::vector<FoundDevice>& found) {
+                                std::vector<RomCode> codes;
+                                for (const FoundDevice& device : found) codes.push_back(device.code);
+                                told.push_back({master.roundTrips(), codes});
+                              }).run(eight);
+  EXPECT_EQ(sorted(FoundCodes(result)), sorted(bus));
+  ASSERT_EQ(told.size(), 1u) << "each branch once";
+  EXPECT_EQ(told[0].first, 2 + 2 + 55);
+  EXPECT_EQ(told[0].second, std::vector<RomCode>{otherFamily});
+  EXPECT_EQ(result.roundTrips, 16 + 2 + 55);
+}
+
 // A device leaving at any moment of a tick: the tick lists the others, and it too if it
 // was still there when its own pass ended; the next tick lists exactly the others.
 TEST(KnownBusSearch, CopesWithADeviceLeavingDuringAVerificationPass) {

@@ -21,15 +21,15 @@ void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScop
                                std::vector<RomCode> knownBus) {
   if (running()) return;
   startThread(false, [this, &port, portName = port.Port(), readThermometers, scope,
-                      knownBus = std::move(knownBus)](DeviceSearchRun& run) {
-    search(run, exchangeFactory_(port), portName, readThermometers, scope, knownBus);
+                      knownBus = std::move(knownBus)](DeviceSearchRun& run, unsigned generation) {
+    search(run, generation, exchangeFactory_(port), portName, readThermometers, scope, knownBus);
   });
 }
 
 // The exchange goes before the result is handed back: it puts the port's rate back.
 void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   if (running()) return;
-  startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run) {
+  startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run, unsigned) {
     std::unique_ptr<ByteExchange> exchange = exchangeFactory_(port);
     BusMaster master(*exchange);
     const auto stop = [this] { return stopRequested_.load(); };
@@ -39,13 +39,13 @@ void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   });
 }
 
-void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchRun&)> body) {
+void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchRun&, unsigned)> body) {
   stopRequested_ = false;
   const unsigned generation = ++generation_;
   worker_ = std::thread([this, generation, work, body = std::move(body)] {
     DeviceSearchRun run;
     try {
-      body(run);
+      body(run, generation);
     } catch (const EComPort& error) {
       run.portError = error.ErrorCode();
       run.errorText = error.what();
@@ -61,8 +61,9 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
 
 // Fills `run` as it goes, so that a port failing during the read keeps the search's
 // result. The exchange goes before the result is handed back: it puts the port's rate back.
-void DeviceSearchRunner::search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange,
-                                const std::string& portName, bool readThermometers, SearchScope scope,
+void DeviceSearchRunner::search(DeviceSearchRun& run, unsigned generation,
+                                std::unique_ptr<ByteExchange> exchange, const std::string& portName,
+                                bool readThermometers, SearchScope scope,
                                 const std::vector<RomCode>& knownBus) {
   BusMaster master(*exchange);
   const auto stop = [this] { return stopRequested_.load(); };
@@ -70,8 +71,16 @@ void DeviceSearchRunner::search(DeviceSearchRun& run, std::unique_ptr<ByteExchan
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
   const std::vector<RomCode> expected =
       wholeBus && knownBus.empty() ? lastSeen_.firstSearchList(portName) : knownBus;
+  // Handed over at once: a device touched to the reader is told before the search ends.
+  const auto handOver = [this, generation](const std::vector<FoundDevice>& found) {
+    QMetaObject::invokeMethod(
+        this, [this, found, generation] {
+          if (generation == generation_ && running()) emit newDevices(found);
+        },
+        Qt::QueuedConnection);
+  };
   run.result = expected.empty() ? BusSearch(master, idle, stop).run(scope)
-                                : KnownBusSearch(master, stop).run(expected);
+                                : KnownBusSearch(master, stop, handOver).run(expected);
   if (wholeBus) lastSeen_.searched(portName, *run.result);
   if (!readThermometers || run.result->outcome != SearchOutcome::Devices) return;
   run.reading = ThermometerReader(master, idle, stop).readAll(FoundCodes(*run.result));

@@ -72,12 +72,16 @@ class DeviceSearchRunner : public QObject {
 
  signals:
   void finished(const DeviceSearchRun& run);
+  // Devices a search of a bus it knew found on branches it did not expect, before it ends.
+  void newDevices(const std::vector<FoundDevice>& found);
 
  private:
-  // `body` fills the run as it goes, so that a failure keeps what came before it.
-  void startThread(bool work, std::function<void(DeviceSearchRun&)> body);
-  void search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange, const std::string& portName,
-              bool readThermometers, SearchScope scope, const std::vector<RomCode>& knownBus);
+  // `body` fills the run as it goes, so that a failure keeps what came before it; it gets
+  // the run's generation.
+  void startThread(bool work, std::function<void(DeviceSearchRun&, unsigned)> body);
+  void search(DeviceSearchRun& run, unsigned generation, std::unique_ptr<ByteExchange> exchange,
+              const std::string& portName, bool readThermometers, SearchScope scope,
+              const std::vector<RomCode>& knownBus);
   void deliver(const DeviceSearchRun& run, unsigned generation);
 
   ExchangeFactory exchangeFactory_;

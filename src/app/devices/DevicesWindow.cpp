@@ -120,6 +120,13 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
     application_.Guard([&] { runFinished(run); });
   });
+  // A device touched to the reader is told as soon as the search finds it.
+  connect(&runner_, &DeviceSearchRunner::newDevices, this, [this](const std::vector<FoundDevice>& found) {
+    application_.Guard([&] {
+      logEvents(watcher_.announce(found, clock_()));
+      showDevices();
+    });
+  });
   workRetry_.setSingleShot(true);
   workRetry_.setInterval(kWorkRetryInterval);
   connect(&workRetry_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::startNextWork); });
@@ -427,23 +434,22 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   alarmList_.reset();
   knownBus_ = KnownBus(*run.result);
   const auto events = watcher_.update(*run.result, clock_());
-  for (const DeviceEvent& event : events)
-    Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code))));
-  events_.insert(events_.end(), events.begin(), events.end());
+  logEvents(events);
   std::string summary = SearchSummaryText(*run.result);
   if (run.reading) {
     logReadings(*run.reading);
     summary += "; " + BusReadingSummaryText(*run.reading);
   }
-  // While watching, an unchanged bus is drawn again only every so often: drawing the
-  // list costs more than checking the bus.
   const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty();
-  const auto now = std::chrono::steady_clock::now();
-  if (!news && WatchButton->isChecked() && now - listShown_ < kQuietListRefresh) return;
-  listShown_ = now;
+  if (!watchTicker_.drawNow(news)) return;  // an unchanged bus is drawn every so often
   showDevices();
   LastSearch->setText(text(summary));
   if (run.portError || !run.errorText.empty()) showProblem(portFailureText(run));  // during the read
+}
+
+void DevicesWindow::logEvents(const std::vector<DeviceEvent>& events) {
+  for (const DeviceEvent& event : events) Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code))));
+  events_.insert(events_.end(), events.begin(), events.end());
 }
 
 void DevicesWindow::logReadings(const BusReading& reading) {

@@ -114,6 +114,7 @@ class DevicesWindow : public QWidget {
   void runPanelWork(DevicePanel::BusWork work, std::function<void(const QString&)> failed);
   void startNextWork();
   void workFinished(const DeviceSearchRun& run);
+  void logEvents(const std::vector<DeviceEvent>& events);
   void logReadings(const BusReading& reading);
   void showButtonsIdle();
   void stopWatch();
@@ -156,8 +157,6 @@ class DevicesWindow : public QWidget {
   bool readRequested_ = false;  // by Read while watching, for the watch's next turn
   std::vector<RomCode> knownBus_;  // found by the watch's last search: the next verifies it
   WatchTicker watchTicker_;
-  static constexpr std::chrono::milliseconds kQuietListRefresh{250};
-  std::chrono::steady_clock::time_point listShown_;  // by the last search that drew it
   bool wireHeld_ = false;  // by this window, from a search's start to its end
   SavePathChooser savePathChooser_;
   SavePathChooser chartPathChooser_;

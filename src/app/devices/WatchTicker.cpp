@@ -24,3 +24,10 @@ void WatchTicker::next() {
   const auto pause = std::chrono::ceil<std::chrono::milliseconds>(pace_.pause());
   timer_.start(pause);
 }
+
+bool WatchTicker::drawNow(bool news) {
+  const auto now = std::chrono::steady_clock::now();
+  if (active_ && !news && now - drawn_ < kQuietDrawing) return false;
+  drawn_ = now;
+  return true;
+}
