@@ -156,8 +156,8 @@ constexpr std::chrono::microseconds kLatencies[] = {0us, 1000us};
 int searchAt(std::chrono::microseconds latency, bool serverInstalled, const std::string& cacheFolder) {
   static TIniFileSystem fileSystem;
   const auto cache = std::make_shared<const KnownBusCache>(cacheFolder, fileSystem);
-  std::printf("\nEcho latency %.0f ms, median of %d runs (best in brackets)\n",
-              latency.count() / 1000.0, kRuns);
+  std::printf("\nEcho latency %.0f ms, median of %d runs (best in brackets), load average %s\n",
+              latency.count() / 1000.0, kRuns, loadAverage().c_str());
   std::printf("%7s %5s | %11s %11s %5s | %14s %14s %5s | %10s %8s %8s %13s\n", "devices", "found",
               "round trips", "owdir's", "ratio", "search ms", "owdir ms", "ratio", "with list",
               "a device", "to owdir", "with list ms");

@@ -160,7 +160,7 @@ int main() {
               "processor time the watch takes on the resting bus over %.0f s, as a share of one core\n",
               kTouches, std::chrono::duration<double>(kResting).count());
   for (const auto latency : {0us, 1000us}) {
-    std::printf("Echo latency %.0f ms\n", latency.count() / 1000.0);
+    std::printf("Echo latency %.0f ms, load average %s\n", latency.count() / 1000.0, loadAverage().c_str());
     {
       AdapterSimulator simulator(restingBus(latency));
       simulator.start();
