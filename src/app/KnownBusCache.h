@@ -7,10 +7,10 @@
 //   28EE94F72716018D
 //
 // A file is replaced in one step, holds at most kMaxDevices codes and is refused above
-// kMaxFileBytes. It only saves a search work: one missing, unreadable, malformed or
-// kept for another port reads as no list at all, said only on the debug channel
-// `tessik.cache` (QT_LOGGING_RULES="tessik.cache.debug=true"), and a failed save is
-// said there too.
+// kMaxFileBytes. A list only spares the search work, so a file that is missing,
+// unreadable, malformed or kept for another port reads as no list at all, said only on
+// the debug channel `tessik.cache` (QT_LOGGING_RULES="tessik.cache.debug=true"); a
+// failed save is said there too.
 
 #include <string>
 #include <vector>

@@ -21,8 +21,7 @@ std::vector<RomCode> LastSeenBus::firstSearchList(const std::string& portName) {
 // Only a search that saw the whole bus tells what is on it.
 void LastSeenBus::searched(const std::string& portName, const SearchResult& result) {
   if (!cache_) return;
-  const bool conclusive = result.outcome == SearchOutcome::Devices || result.outcome == SearchOutcome::NoPresence;
-  if (!conclusive) return;
+  if (result.outcome != SearchOutcome::Devices && result.outcome != SearchOutcome::NoPresence) return;
   const std::string port = devicePathForPort(portName);
   if (port != port_) startOn(port);
   const std::vector<RomCode> found = FoundCodes(result);
