@@ -96,6 +96,7 @@ struct Watching {
 
 Watching touchAWatch(AdapterSimulator& simulator, const std::string& program,
                      const std::vector<std::string>& args, const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder / "cache");
   std::filesystem::create_directories(folder / "lock");
   SandboxedProgram watch(ProgramLaunch{program, args,
                                        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen",
