@@ -14,6 +14,8 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start);
+// The processor time a process has used so far, in seconds; below 0 when it cannot be read.
+double processorSeconds(pid_t pid);
 double median(std::vector<double> values);
 // The least disturbed run: on a busy machine the median carries the other programs' load.
 double best(const std::vector<double>& values);

@@ -1,10 +1,11 @@
 // Reports the bus search for 1, 8 and 32 simulated devices, at an echo latency of 0
 // (the pseudo-terminal's own, some 40 us a round trip) and of 1 ms (a USB serial
-// converter in its low-latency mode, where the round trips decide): the first search's
-// round trips and time beside the 1-Wire file-system server's `owdir /uncached` over a
-// twin of the bus, as ratios where the server is installed, and a watch tick's round
-// trips and time on the unchanged bus (the verification of the devices just found), also
-// as a ratio to a listing of the server's.
+// converter in its low-latency mode, where the round trips decide): a run's first search
+// without the list of the bus last seen (a walk of the bus) and with it (the list read
+// from a cache folder of the benchmark's, the devices verified), each in round trips and
+// time beside the 1-Wire file-system server's `owdir /uncached` over a twin of the bus,
+// as ratios where the server is installed. A watch tick on the unchanged bus is the same
+// verification as the search with the list.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -29,7 +32,9 @@
 #include "BenchTools.h"
 #include "BusMaster.h"
 #include "ComPortExchange.h"
+#include "IniFileSystem.h"
 #include "KnownBusSearch.h"
+#include "LastSeenBus.h"
 #include "RomSearch.h"
 #include "TComPort.h"
 
@@ -54,19 +59,23 @@ struct Figures {
   }
 };
 
-// One search on the open port, then a watch tick verifying what it found; false when
-// either did not run to its end.
-bool searchOurselves(TComPort& port, Figures& search, Figures& tick) {
+// A run's first search on the open port without the list, kept in `cache` as the shell
+// keeps it, then a new run's first search with it; false when either did not run to
+// its end or they differ.
+bool searchOurselves(TComPort& port, const std::shared_ptr<const KnownBusCache>& cache, Figures& walked,
+                     Figures& fromList) {
   ComPortExchange exchange(port);
   BusMaster master(exchange);
   auto start = Clock::now();
   const SearchResult result = RomSearch(master).run();
-  search.take(result, start);
+  walked.take(result, start);
+  LastSeenBus(cache).searched(port.Port(), result);
   start = Clock::now();
-  const SearchResult verified = KnownBusSearch(master).run(KnownBus(result));
-  tick.take(verified, start);
+  LastSeenBus nextRun(cache);
+  const SearchResult verified = KnownBusSearch(master).run(nextRun.firstSearchList(port.Port()));
+  fromList.take(verified, start);
   return result.outcome == SearchOutcome::Devices && verified.outcome == SearchOutcome::Devices &&
-         verified.devices.size() == result.devices.size();
+         FoundCodes(verified) == FoundCodes(result);
 }
 
 // A loopback port nobody listens on just now.
@@ -144,12 +153,14 @@ class Server {
 // in its low-latency mode.
 constexpr std::chrono::microseconds kLatencies[] = {0us, 1000us};
 
-int searchAt(std::chrono::microseconds latency, bool serverInstalled) {
-  std::printf("\nEcho latency %.0f ms, median of %d runs (best in brackets)\n",
-              latency.count() / 1000.0, kRuns);
+int searchAt(std::chrono::microseconds latency, bool serverInstalled, const std::string& cacheFolder) {
+  static TIniFileSystem fileSystem;
+  const auto cache = std::make_shared<const KnownBusCache>(cacheFolder, fileSystem);
+  std::printf("\nEcho latency %.0f ms, median of %d runs (best in brackets), load average %s\n",
+              latency.count() / 1000.0, kRuns, loadAverage().c_str());
   std::printf("%7s %5s | %11s %11s %5s | %14s %14s %5s | %10s %8s %8s %13s\n", "devices", "found",
-              "round trips", "owdir's", "ratio", "search ms", "owdir ms", "ratio", "tick trips",
-              "a device", "to owdir", "tick ms");
+              "round trips", "owdir's", "ratio", "search ms", "owdir ms", "ratio", "with list",
+              "a device", "to owdir", "with list ms");
   int failures = 0;
   for (const int count : {1, 8, 32}) {
     SimulatorConfig config;
@@ -181,14 +192,14 @@ int searchAt(std::chrono::microseconds latency, bool serverInstalled) {
     }
     // Taken in turns, so that a busy machine slows both alike.
     Figures search;
-    Figures tick;
+    Figures tick;  // the search with the list
     std::vector<double> theirTimes;
     size_t theirRoundTrips = 0;
     size_t listed = 0;
     bool complete = true;
     for (int run = 0; run < kRuns && complete; ++run) {
       try {
-        complete = searchOurselves(port, search, tick);
+        complete = searchOurselves(port, cache, search, tick);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "search: %s\n", error.what());
         complete = false;
@@ -237,13 +248,19 @@ int searchAt(std::chrono::microseconds latency, bool serverInstalled) {
 
 int main() {
   const bool serverInstalled = onPath("owserver") && onPath("owdir");
-  std::printf("Bus search on the simulated adapter: the first search beside owdir /uncached,\n"
-              "then a watch tick on the unchanged bus\n");
+  std::string folder = (std::filesystem::temp_directory_path() / "tessik-search-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::printf("Bus search on the simulated adapter: a run's first search on an unchanged bus,\n"
+              "without the list of the bus last seen and with it, beside owdir /uncached\n");
   if (!serverInstalled) std::printf("(owserver and owdir are not installed: our figures alone)\n");
   int failures = 0;
-  for (const auto latency : kLatencies) failures += searchAt(latency, serverInstalled);
+  for (const auto latency : kLatencies) failures += searchAt(latency, serverInstalled, folder);
+  std::filesystem::remove_all(folder);
   std::printf("\nTargets: at 8 devices the first search's round trips at most 0.85 of owdir's;\n"
-              "a watch tick at most 2.2 round trips a device. Load average now: %s\n",
+              "with the list at most 2.2 round trips a device. Load average now: %s\n",
               loadAverage().c_str());
   return failures == 0 ? 0 : 1;
 }

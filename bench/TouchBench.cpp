@@ -2,13 +2,9 @@
 // devices rest on the bus: in the Devices window's log and in the output of `--watch`,
 // each the median of 10 touches counted from the moment the device is on the simulated
 // line, at an echo latency of 0 and of 1 ms (a USB serial converter in its low-latency
-// mode). The touches come at random moments of the watch's 250 ms turn.
-
-#include <QApplication>
-#include <QEventLoop>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
+// mode); and the share of one core each watch takes on the resting bus. Both run in a
+// process of their own (the window in watch_probe), so that their processor time is
+// theirs alone. The touches come at random moments, 250 to 500 ms apart.
 
 #include <signal.h>
 
@@ -18,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,12 +21,8 @@
 
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
-#include "DevicesWindow.h"
-#include "RecordingPresenter.h"
 #include "RomCode.h"
 #include "SandboxedProgram.h"
-#include "TApplication.h"
-#include "TForm1.h"
 
 namespace {
 
@@ -40,6 +31,7 @@ using namespace std::chrono_literals;
 
 constexpr int kTouches = 10;
 constexpr auto kPatience = 10s;
+constexpr auto kResting = 5s;  // the processor time is counted over this much of the resting bus
 const RomCode kTouched = *parseRomCode("01 AA BB CC DD EE FF");  // an iButton's serial number
 
 std::string codeText(const RomCode& code) {
@@ -95,52 +87,20 @@ SimulatorConfig restingBus(std::chrono::microseconds latency) {
   return config;
 }
 
-std::vector<double> touchTheWindow(std::chrono::microseconds latency, const std::filesystem::path& folder) {
-  AdapterSimulator simulator(restingBus(latency));
-  simulator.start();
-  ProgramState state;
-  TApplication application;
-  application.SetMessagePresenter(std::make_unique<RecordingPresenter>());
-  TForm1 form(state, application);
-  form.IniPath = (folder / "Tessik.INI").string();
-  {
-    std::FILE* ini = std::fopen(form.IniPath.c_str(), "w");
-    std::fprintf(ini, "[Main]\nCOMPort=%s\nBaudrate=9600\n", simulator.terminalPath().c_str());
-    std::fclose(ini);
-  }
-  form.show();
-  QApplication::processEvents();
-  form.Devices1Click();
-  DevicesWindow* window = form.Devices();
-  if (!window) return {};
-  window->show();
-  window->WatchButton->setChecked(true);
-  const std::string code = codeText(kTouched);
-  const auto seen = [&](const std::string& event, size_t count) {
-    // A short turn of the event loop that sleeps while nothing happens: a busy loop here
-    // would take the processor from the search's thread.
-    QEventLoop turn;
-    QTimer::singleShot(2, &turn, &QEventLoop::quit);
-    turn.exec();
-    if (event.empty()) return false;
-    return occurrences(window->Log->toPlainText().toStdString(), "  " + event + "  " + code) >= count;
-  };
-  // The watch's first search lists the resting devices: their lines come first.
-  for (const auto start = Clock::now(); Clock::now() - start < kPatience;)
-    if (seen("", 0) || occurrences(window->Log->toPlainText().toStdString(), "  arrived  ") >= 8) break;
-  std::vector<double> delays = touchRepeatedly(simulator, thermometerBus(8), seen);
-  window->WatchButton->setChecked(false);
-  form.close();
-  return delays;
-}
+// A watch in a process of its own, its log lines on standard output: `--watch`, or the
+// Devices window in the probe. Its first search walks the bus (the cache folder is new).
+struct Watching {
+  std::vector<double> delays;  // empty: a touch was not reported
+  double processorShare = -1;  // of one core, on the resting bus; below 0: not measured
+};
 
-std::vector<double> touchTheShell(std::chrono::microseconds latency, const std::filesystem::path& folder) {
-  AdapterSimulator simulator(restingBus(latency));
-  simulator.start();
+Watching touchAWatch(AdapterSimulator& simulator, const std::string& program,
+                     const std::vector<std::string>& args, const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder / "cache");
   std::filesystem::create_directories(folder / "lock");
-  SandboxedProgram watch(ProgramLaunch{TESSIK_EXECUTABLE,
-                                       {"--watch", "--port", simulator.terminalPath()},
-                                       {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+  SandboxedProgram watch(ProgramLaunch{program, args,
+                                       {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen",
+                                        "XDG_CACHE_HOME=" + (folder / "cache").string()},
                                        (folder / "lock").string()});
   const std::string code = codeText(kTouched);
   const auto seen = [&](const std::string& event, size_t count) {
@@ -151,21 +111,34 @@ std::vector<double> touchTheShell(std::chrono::microseconds latency, const std::
     return watch.waitForOutput(
         [&](const std::string& out) { return occurrences(out, "  " + event + "  " + code) >= count; }, 2ms);
   };
+  Watching watching;
   // The watch's first search lists the resting devices: their lines come first.
-  watch.waitForOutput([](const std::string& out) { return occurrences(out, "  arrived  ") >= 8; }, kPatience);
-  std::vector<double> delays = touchRepeatedly(simulator, thermometerBus(8), seen);
+  if (!watch.waitForOutput([](const std::string& out) { return occurrences(out, "  arrived  ") >= 8; },
+                           kPatience))
+    return watching;
+  // Left alone meanwhile: the benchmark's own work would not count, but it would take
+  // the processor from the watch on a busy machine.
+  const double before = processorSeconds(watch.pid());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(kResting);
+  const double used = processorSeconds(watch.pid()) - before;
+  if (before >= 0 && used >= 0) watching.processorShare = used / (msSince(start) / 1000.0);
+  watching.delays = touchRepeatedly(simulator, thermometerBus(8), seen);
   watch.signal(SIGTERM);
   watch.waitForEnd(kPatience);
-  return delays;
+  return watching;
 }
 
-void report(const char* where, const std::vector<double>& delays) {
+void report(const char* where, const Watching& watching) {
+  if (watching.processorShare >= 0)
+    std::printf("  %-22s %.1f %% of one core on the resting bus\n", where, 100 * watching.processorShare);
+  const std::vector<double>& delays = watching.delays;
   if (delays.empty()) {
     std::printf("  %-22s a touch was not reported within %lld s\n", where,
                 static_cast<long long>(kPatience.count()));
     return;
   }
-  std::printf("  %-22s median %6.1f ms, best %6.1f, worst %6.1f\n", where, median(delays), best(delays),
+  std::printf("  %-22s median %6.1f ms, best %6.1f, worst %6.1f\n", "", median(delays), best(delays),
               *std::max_element(delays.begin(), delays.end()));
   std::vector<double> sorted = delays;
   std::sort(sorted.begin(), sorted.end());
@@ -176,9 +149,7 @@ void report(const char* where, const std::vector<double>& delays) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qtApplication(argc, argv);
+int main() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tessik-touch-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     std::perror("mkdtemp");
@@ -186,13 +157,31 @@ int main(int argc, char* argv[]) {
   }
   const std::filesystem::path folder = pattern;
   std::printf("A device touched to the reader while Watch is on, 8 devices resting:\n"
-              "from its arrival on the simulated line to its line, %d touches\n", kTouches);
+              "from its arrival on the simulated line to its line, %d touches; and the\n"
+              "processor time the watch takes on the resting bus over %.0f s, as a share of one core\n",
+              kTouches, std::chrono::duration<double>(kResting).count());
   for (const auto latency : {0us, 1000us}) {
-    std::printf("Echo latency %.0f ms\n", latency.count() / 1000.0);
-    report("Devices window:", touchTheWindow(latency, folder));
-    report("--watch:", touchTheShell(latency, folder));
+    std::printf("Echo latency %.0f ms, load average %s\n", latency.count() / 1000.0, loadAverage().c_str());
+    {
+      AdapterSimulator simulator(restingBus(latency));
+      simulator.start();
+      const std::filesystem::path run = folder / "window";
+      std::filesystem::create_directories(run);
+      const std::string settings = (run / "Tessik.INI").string();
+      std::FILE* ini = std::fopen(settings.c_str(), "w");
+      std::fprintf(ini, "[Main]\nCOMPort=%s\nBaudrate=9600\n", simulator.terminalPath().c_str());
+      std::fclose(ini);
+      report("Devices window:", touchAWatch(simulator, TESSIK_WATCH_PROBE, {settings}, run));
+    }
+    {
+      AdapterSimulator simulator(restingBus(latency));
+      simulator.start();
+      report("--watch:", touchAWatch(simulator, TESSIK_EXECUTABLE, {"--watch", "--port", simulator.terminalPath()},
+                                     folder / "shell"));
+    }
   }
-  std::printf("Target: a median of at most 300 ms. Load average now: %s\n", loadAverage().c_str());
+  std::printf("Targets: a median of at most 100 ms at 1 ms of echo latency; at most 5 %% of one core.\n"
+              "Load average now: %s\n", loadAverage().c_str());
   std::filesystem::remove_all(folder);
   return 0;
 }

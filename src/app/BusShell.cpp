@@ -31,6 +31,7 @@
 #include "TApplication.h"
 #include "TComPort.h"
 #include "Thermometers.h"
+#include "WatchPace.h"
 
 namespace {
 
@@ -103,12 +104,16 @@ std::string BusShell::settingsPort() {
 }
 
 int BusShell::search(const std::string& portName, const StopRequest& stopRequested, bool read,
-                     SearchScope scope, Output output) {
+                     SearchScope scope, Output output, bool full) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   SearchResult result;
+  const bool wholeBus = scope.kind == SearchScope::Kind::All;
   try {
-    result = searchOnce(port, stopRequested, scope);
+    const std::vector<RomCode> lastSeen = wholeBus && !full ? lastSeen_.firstSearchList(portName)
+                                                            : std::vector<RomCode>{};
+    result = searchOnce(port, stopRequested, scope, lastSeen);
+    if (wholeBus) lastSeen_.searched(portName, result);
   } catch (const EComPort& error) {
     complain(portName, PortFailureText(error));
     return kPortUnusable;
@@ -171,19 +176,27 @@ void BusShell::printFound(const SearchResult& result, const BusReading* reading,
 }
 
 int BusShell::watch(const std::string& portName, const StopRequest& stopRequested,
-                    std::chrono::milliseconds period, std::chrono::seconds readEvery,
-                    Output output) {
+                    std::chrono::seconds readEvery, Output output) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
   DeviceWatcher watcher;
+  WatchPace pace;
   std::optional<SearchOutcome> said;  // a held line or unsampled zeros, said once until it ends
   std::optional<std::chrono::steady_clock::time_point> lastRead;
-  std::vector<RomCode> knownBus;
   try {
+    std::vector<RomCode> knownBus = lastSeen_.firstSearchList(portName);
+    // A device touched to the reader is told as soon as it is found, not at the search's end.
+    const auto arrivals = [&](const std::vector<FoundDevice>& found) {
+      for (const DeviceEvent& event : watcher.announce(found, std::chrono::system_clock::now()))
+        printEvent(event, output);
+      out_.flush();
+    };
     while (!stopRequested()) {
       const auto started = std::chrono::steady_clock::now();
-      const SearchResult result = searchOnce(port, stopRequested, {}, knownBus);
+      pace.started();
+      const SearchResult result = searchOnce(port, stopRequested, {}, knownBus, arrivals);
       knownBus = KnownBus(result);
+      lastSeen_.searched(portName, result);
       if (result.outcome == SearchOutcome::Stopped) break;
       if (result.outcome == SearchOutcome::NoEcho) {
         complain(portName, SearchSummaryText(result));
@@ -211,7 +224,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
         }
       }
       if (!outputWritten()) return errno == EPIPE ? kWatchEnded : kPortUnusable;
-      SleepUnlessStopped(started + period - std::chrono::steady_clock::now(), stopRequested);
+      SleepUnlessStopped(pace.pause(), stopRequested);
     }
   } catch (const EComPort& error) {
     complain(portName, PortFailureText(error));
@@ -452,10 +465,11 @@ void BusShell::printEvent(const DeviceEvent& event, Output output) {
 
 // One bus operation: the exchange puts the port's rate back when it ends.
 SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequested,
-                                  SearchScope scope, const std::vector<RomCode>& knownBus) {
+                                  SearchScope scope, const std::vector<RomCode>& knownBus,
+                                  const KnownBusSearch::NewDevices& newDevices) {
   ComPortExchange exchange(port);
   BusMaster master(exchange);
-  if (!knownBus.empty()) return KnownBusSearch(master, stopRequested).run(knownBus);
+  if (!knownBus.empty()) return KnownBusSearch(master, stopRequested, newDevices).run(knownBus);
   return BusSearch(master, idleWait(stopRequested), stopRequested).run(scope);
 }
 

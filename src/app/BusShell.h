@@ -17,6 +17,8 @@
 #include "DeviceNames.h"
 #include "DeviceProperties.h"
 #include "DeviceWatcher.h"
+#include "KnownBusSearch.h"
+#include "LastSeenBus.h"
 #include "RomSearch.h"
 #include "ThermometerReader.h"
 
@@ -50,16 +52,18 @@ class BusShell {
   // and its name. A stop request ends it early with kNoDevice, after the devices found so
   // far. With `read` the thermometers are read and every line gets a fourth column, the
   // reading (empty for other devices); a port that fails during the read still lets the
-  // devices found be listed.
+  // devices found be listed. A search of the whole bus verifies the bus last seen on the
+  // port (LastSeenBus), unless `full`, and is kept for the next run.
   int search(const std::string& portName, const StopRequest& stopRequested, bool read = false,
-             SearchScope scope = {}, Output output = Output::Text);
+             SearchScope scope = {}, Output output = Output::Text, bool full = false);
 
-  // Searches about every `period` and prints a log line per arrival and departure
-  // until the stop request says so or the lines can no longer be written. A `readEvery`
-  // above zero reads the thermometers that often and prints a line per reading (and in
-  // JSON an alarm event for each reading that set the device's alarm flag).
+  // Searches again as soon as the last search ended, at the pace WatchPace allows, and
+  // prints a log line per arrival and departure until the stop request says so or the
+  // lines can no longer be written. The first search verifies the bus last seen on the
+  // port. A `readEvery` above zero reads the thermometers that often and prints a line
+  // per reading (and in JSON an alarm event for each reading that set the device's alarm
+  // flag).
   int watch(const std::string& portName, const StopRequest& stopRequested,
-            std::chrono::milliseconds period = std::chrono::milliseconds(250),
             std::chrono::seconds readEvery = std::chrono::seconds(0), Output output = Output::Text);
 
   // Names the device (a code or a name) `text`; an empty text removes its name.
@@ -97,10 +101,12 @@ class BusShell {
   int noMemory(const RomCode& code);
   void sayWritten(const RomCode& code, size_t offset, size_t written, size_t asked);
   bool openPort(TComPort& port, const std::string& portName);
-  // With the devices the search of the whole bus before found, a verification of them
-  // (KnownBusSearch).
+  // With devices expected on the whole bus (found by the search before, or last seen on
+  // the port), a verification of them (KnownBusSearch), telling `newDevices` of those
+  // found on branches it did not expect.
   SearchResult searchOnce(TComPort& port, const StopRequest& stopRequested, SearchScope scope = {},
-                          const std::vector<RomCode>& knownBus = {});
+                          const std::vector<RomCode>& knownBus = {},
+                          const KnownBusSearch::NewDevices& newDevices = {});
   BusReading readOnce(TComPort& port, const SearchResult& search,
                       const StopRequest& stopRequested);
   void printFound(const SearchResult& result, const BusReading* reading, Output output);
@@ -117,6 +123,7 @@ class BusShell {
   std::ostream& err_;
   std::string name_;
   DeviceNames names_;
+  LastSeenBus lastSeen_ = LastSeenBus::inUserCache();
 };
 
 // "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer".

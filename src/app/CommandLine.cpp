@@ -66,6 +66,7 @@ void once(bool& given, const std::string& option) {
 // The options that go with some modes only, and whether they were given.
 struct Given {
   bool port = false, read = false, readEvery = false, alarm = false, family = false, json = false;
+  bool full = false;
 };
 
 void checkFits(const CommandLine& line, const Given& given) {
@@ -77,6 +78,7 @@ void checkFits(const CommandLine& line, const Given& given) {
   if (given.read && mode != Action::Search) throw Misuse{"--read goes with --search"};
   if (given.alarm && mode != Action::Search) throw Misuse{"--alarm goes with --search"};
   if (given.family && mode != Action::Search) throw Misuse{"--family goes with --search"};
+  if (given.full && mode != Action::Search) throw Misuse{"--full goes with --search"};
   if (given.readEvery && mode != Action::Watch) throw Misuse{"--read-every goes with --watch"};
   if (given.json && mode != Action::Search && mode != Action::Watch && mode != Action::Get)
     throw Misuse{"--json goes with --search, --watch or --get"};
@@ -173,6 +175,9 @@ CommandLine parseShellMode(const std::vector<std::string>& args) {
     } else if (arg == "--alarm") {
       once(given.alarm, arg);
       line.alarm = true;
+    } else if (arg == "--full") {
+      once(given.full, arg);
+      line.full = true;
     } else if (arg == "--json") {
       once(given.json, arg);
       line.json = true;
@@ -225,7 +230,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args, const std::
 
 std::string CommandLine::usageText(const std::string& name) {
   return "Usage: " + name + " [--help | --version]\n"
-         "       " + name + " --search [--read] [--alarm | --family FF] [--json] [--port PORT]\n"
+         "       " + name + " --search [--read] [--alarm | --family FF] [--full] [--json] [--port PORT]\n"
          "       " + name + " --watch [--read-every SECONDS] [--json] [--port PORT]\n"
          "       " + name + " --name DEVICE [TEXT]\n"
          "       " + name + " --get DEVICE PROPERTY... [--json] [--port PORT]\n"
@@ -255,8 +260,12 @@ std::string CommandLine::helpText(const std::string& name) {
          "               devices whose alarm flag is set (the alarm search, 0xEC)\n"
          "  --family FF  with --search: list only the devices of family FF (two hex\n"
          "               digits, e.g. 28); the other families cost no search passes\n"
-         "  --watch      search the bus about every 250 ms and print a line whenever a\n"
-         "               device arrives or leaves, until SIGINT (Ctrl+C), SIGTERM or SIGHUP\n"
+         "  --full       with --search: walk the whole bus; without it the search first\n"
+         "               verifies the devices last found on the port, kept in\n"
+         "               $XDG_CACHE_HOME/tessik-reader (~/.cache/tessik-reader)\n"
+         "  --watch      search the bus again as soon as each search ends (at least\n"
+         "               10 ms apart) and print a line whenever a device arrives or\n"
+         "               leaves, until SIGINT (Ctrl+C), SIGTERM or SIGHUP\n"
          "  --read-every SECONDS\n"
          "               with --watch: read the devices with a value (as --read does)\n"
          "               every SECONDS (1-3600) and print a line for each reading\n"

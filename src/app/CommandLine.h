@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line: --help, --version, or one of the shell modes: --search
-// (with --read, --alarm or --family FF), --watch (with --read-every SECONDS), --name
+// (with --read, --alarm or --family FF, --full), --watch (with --read-every SECONDS), --name
 // DEVICE [TEXT], --get DEVICE PROPERTY..., --set DEVICE PROPERTY=VALUE..., --dump DEVICE,
 // --write DEVICE OFFSET FILE; --json for
 // --search, --watch and --get, and --port for the modes that use the bus.
@@ -22,6 +22,7 @@ struct CommandLine {
   int readEverySeconds = 0;   // --watch --read-every: 1-3600, 0 for none
   bool alarm = false;         // --search --alarm
   std::optional<uint8_t> family;  // --search --family FF
+  bool full = false;          // --search --full: a walk of the bus, not the bus last seen
   bool json = false;          // --search, --watch, --get: JSON Lines
   std::string device;         // --name, --get, --set: DEVICE as given
   std::string nameText;       // --name's TEXT; empty removes the name

@@ -34,8 +34,7 @@ int runShellMode(const CommandLine& line, const std::string& name) {
   const std::string port = line.port.empty() ? BusShell::settingsPort() : line.port;
   const auto output = line.json ? BusShell::Output::Json : BusShell::Output::Text;
   if (line.action == Action::Watch)
-    return shell.watch(port, stopRequested, std::chrono::milliseconds(250),
-                       std::chrono::seconds(line.readEverySeconds), output);
+    return shell.watch(port, stopRequested, std::chrono::seconds(line.readEverySeconds), output);
   int status = 0;
   if (line.action == Action::Get) {
     status = shell.get(port, stopRequested, line.device, line.properties, output);
@@ -54,7 +53,7 @@ int runShellMode(const CommandLine& line, const std::string& name) {
     const SearchScope scope = line.alarm    ? SearchScope::alarm()
                               : line.family ? SearchScope::ofFamily(*line.family)
                                             : SearchScope{};
-    status = shell.search(port, stopRequested, line.read, scope, output);
+    status = shell.search(port, stopRequested, line.read, scope, output, line.full);
   }
   return stop.requested() ? 128 + stop.signalNumber() : status;
 }

@@ -44,6 +44,10 @@ class DeviceWatcher {
   // arrivals in the order found, then departures in the order first seen.
   std::vector<DeviceEvent> update(const SearchResult& result,
                                   std::chrono::system_clock::time_point now);
+  // Devices found part-way through a search (KnownBusSearch's new branches): the arrivals
+  // of those not present, told now; the search's own update then finds them present.
+  std::vector<DeviceEvent> announce(const std::vector<FoundDevice>& found,
+                                    std::chrono::system_clock::time_point now);
 
   // Every device ever seen, in the order first seen.
   const std::vector<WatchedDevice>& devices() const { return devices_; }
@@ -51,6 +55,8 @@ class DeviceWatcher {
 
  private:
   WatchedDevice* find(const RomCode& code);
+  // Takes a device found; an arrival when it is new or was gone.
+  std::optional<DeviceEvent> take(const FoundDevice& found, std::chrono::system_clock::time_point now);
 
   std::vector<WatchedDevice> devices_;
 };

@@ -27,8 +27,8 @@ std::vector<RomCode> KnownBus(const SearchResult& result) {
   return result.outcome == SearchOutcome::Devices ? FoundCodes(result) : std::vector<RomCode>{};
 }
 
-KnownBusSearch::KnownBusSearch(BusMaster& master, StopRequest stopRequested)
-    : master_(master), stopRequested_(std::move(stopRequested)) {}
+KnownBusSearch::KnownBusSearch(BusMaster& master, StopRequest stopRequested, NewDevices newDevices)
+    : master_(master), stopRequested_(std::move(stopRequested)), newDevices_(std::move(newDevices)) {}
 
 bool KnownBusSearch::stopRequested() const { return stopRequested_ && stopRequested_(); }
 
@@ -56,6 +56,7 @@ SearchResult KnownBusSearch::run(const std::vector<RomCode>& known) {
 
   const std::vector<RomCode> expected = inWalkOrder(known);
   newBranches_.clear();
+  size_t searched = 0;  // of the new branches
   for (const RomCode& code : expected) {
     std::optional<HoldRange> hold;
     switch (verify(code, expected, hold)) {
@@ -64,12 +65,15 @@ SearchResult KnownBusSearch::run(const std::vector<RomCode>& known) {
       case Verdict::Unexpected: return normalSearch();
       case Verdict::Stopped: return finish(SearchOutcome::Stopped);
     }
-  }
-  for (const Branch& branch : newBranches_) {
-    const SearchResult below = RomSearch(master_, stopRequested_).searchBelow(branch.prefix, branch.bits);
-    if (below.outcome == SearchOutcome::Stopped) return finish(SearchOutcome::Stopped);
-    if (below.outcome != SearchOutcome::Devices) return normalSearch();
-    for (const FoundDevice& device : below.devices) addOnce(result.devices, device);
+    // Later passes meet the same branch again: each is searched once.
+    for (; searched < newBranches_.size(); ++searched) {
+      const Branch branch = newBranches_[searched];
+      const SearchResult below = RomSearch(master_, stopRequested_).searchBelow(branch.prefix, branch.bits);
+      if (below.outcome == SearchOutcome::Stopped) return finish(SearchOutcome::Stopped);
+      if (below.outcome != SearchOutcome::Devices) return normalSearch();
+      for (const FoundDevice& device : below.devices) addOnce(result.devices, device);
+      if (newDevices_ && !below.devices.empty()) newDevices_(below.devices);
+    }
   }
   return finish(SearchOutcome::Devices);
 }

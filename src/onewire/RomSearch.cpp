@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OneWireCodec.h"
+#include "OneWireCrc8.h"
 #include "RomCodeBits.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr uint8_t kSearchRom = 0xF0;
 constexpr uint8_t kAlarmSearch = 0xEC;
 constexpr size_t kCommandSlots = 8;
 constexpr size_t kSlotsPerBit = 3;  // two read slots and the direction
+constexpr int kFamilyBits = 8;
+constexpr int kCrcFirstBit = 57;  // the CRC is the code's last byte
 
 std::string plural(int count, const char* singular, const char* plural) {
   return std::to_string(count) + " " + (count == 1 ? singular : plural);
@@ -53,6 +56,12 @@ bool RomSearch::outOfScope(const RomCode& code) const {
   return scope_.kind == SearchScope::Kind::Family && code[0] != scope_.family;
 }
 
+// The next pass turns at the last fork where this one took 0: inside the family code's
+// bits, it would walk to another family.
+bool RomSearch::nextPassLeavesFamily(const Walk& walk) const {
+  return scope_.kind == SearchScope::Kind::Family && walk.lastDiscrepancy <= kFamilyBits;
+}
+
 bool RomSearch::stopRequested() const { return stopRequested_ && stopRequested_(); }
 
 SearchResult RomSearch::run() { return walkFrom(firstWalk()); }
@@ -84,10 +93,12 @@ SearchResult RomSearch::walkFrom(Walk walk) {
   };
 
   while (!lastDevice) {
+    walk.crcAhead = true;
     const Walk passStart = walk;
     const auto again = [&] {
       walk = passStart;
       walk.knownBits = 0;
+      walk.crcAhead = false;
     };
     bool restarted = false;
     bool crcRetried = false;
@@ -109,10 +120,16 @@ SearchResult RomSearch::walkFrom(Walk walk) {
         else
           found->shortestHold = ShorterHold(found->shortestHold, passHold_);
         if (!result.walkedTo || WalkedBefore(*result.walkedTo, walk.path)) result.walkedTo = walk.path;
-        lastDevice = walk.lastDiscrepancy == 0;
+        lastDevice = walk.lastDiscrepancy == 0 || nextPassLeavesFamily(walk);
         break;
       }
       if (end == PassEnd::KnownBitUnanswered) {
+        again();
+        continue;
+      }
+      // The CRC is not what the first 56 bits give: the walk bit by bit is its second look.
+      if (end == PassEnd::CrcUnanswered) {
+        crcRetried = true;
         again();
         continue;
       }
@@ -205,11 +222,40 @@ RomSearch::PassEnd RomSearch::walkBits(Walk& walk, int bitNumber, std::string pa
     if (fork && !direction && bitNumber > walk.fixedBits) lastZeroFork = bitNumber;
     takeDirection(walk, bitNumber, direction, pairEchoes);
     if (stopRequested()) return PassEnd::Stopped;
+    if (bitNumber == kCrcFirstBit - 1 && walk.crcAhead) return takeCrcAhead(walk, direction, lastZeroFork);
     // The direction of this bit goes with the read slots of the next.
     const bool more = bitNumber < kRomBits;
     master_.exchangeSlots(std::string(1, WriteSlot(direction)) + ReadSlots(more ? 2 : 0));
     if (!more) break;
     pairEchoes = master_.lastEchoes().substr(1);
+  }
+  walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
+  return PassEnd::Found;
+}
+
+// The first 56 bits give the CRC: its read slots and directions go with bit 56's
+// direction in one round trip, and the echoes must show a device taking each, as for the
+// known bits. A device whose CRC is wrong (or one that left) makes the pass start again,
+// bit by bit, and that pass is the code's second look.
+RomSearch::PassEnd RomSearch::takeCrcAhead(Walk& walk, bool direction, int lastZeroFork) {
+  RomCode expected = walk.path;
+  expected[7] = OneWireCrc8(expected.data(), 7);
+  std::string slots(1, WriteSlot(direction));
+  for (int bitNumber = kCrcFirstBit; bitNumber <= kRomBits; ++bitNumber)
+    slots += ReadSlots(2) + WriteSlot(RomCodeBit(expected, bitNumber));
+  master_.exchangeSlots(slots);
+  const std::string echoes = master_.lastEchoes().substr(1);
+  for (int bitNumber = kCrcFirstBit; bitNumber <= kRomBits; ++bitNumber) {
+    const std::string pair = echoes.substr(kSlotsPerBit * (bitNumber - kCrcFirstBit), 2);
+    const bool crcBit = RomCodeBit(expected, bitNumber);
+    if (sampled(pair[crcBit ? 1 : 0])) return PassEnd::CrcUnanswered;
+    // Both 0: another device shares the 56 bits, with a CRC of its own (a wrong one). The
+    // walk takes 0 first there; the 1 written ahead skipped that branch.
+    if (!sampled(pair[0]) && !sampled(pair[1])) {
+      if (crcBit) return PassEnd::CrcUnanswered;
+      lastZeroFork = bitNumber;
+    }
+    takeDirection(walk, bitNumber, crcBit, pair);
   }
   walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
   return PassEnd::Found;

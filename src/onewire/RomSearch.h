@@ -4,16 +4,18 @@
 //
 // Wire cost: a pass is one reset, then one round trip holding the command's eight
 // slots and the two read slots of bit 1, then one round trip per bit holding the
-// direction slot of that bit and the two read slots of the next (the last direction
-// goes alone): 64 round trips per device plus 2 per pass.
+// direction slot of that bit and the two read slots of the next, up to bit 56, whose
+// direction goes with the read slots and directions of the CRC's eight bits, as the
+// first 56 bits give them: 58 round trips a pass.
 // A pass after the first already knows its way up to the fork it turns at: the read
-// slots and directions of those bits go in the command's round trip, and their echoes
-// must show a device taking each direction written; where none does (the devices it
-// leads to have left), the pass starts again, bit by bit. Such a pass costs 66 round
-// trips less the bit number of its fork.
+// slots and directions of those bits go in the command's round trip. The echoes of
+// directions written ahead must show a device taking each; where none does (the devices
+// it leads to have left, or a CRC is wrong), the pass starts again, bit by bit (66 round
+// trips). A pass turning at a fork before bit 56 costs 58 round trips less its bit number.
 //
-// A code whose CRC-8 is wrong is searched once more along the same path; if it is
-// still wrong it is listed with crcCorrect false. Both read bits high for the first bit
+// A code whose CRC-8 is wrong is searched once more along the same path (a CRC written
+// ahead that no device took counts as the first look); if it is still wrong it is
+// listed with crcCorrect false. Both read bits high for the first bit
 // of the first pass, twice, after a presence pulse is a device whose 0 bits end before
 // the sample point. Both read bits high in the middle of
 // a pass (the device followed has left) restarts that pass once; if it fails again, or
@@ -69,8 +71,9 @@ std::vector<RomCode> FoundCodes(const SearchResult& result);
 // Which devices a search lists: all; those whose alarm flag is set (Alarm Search, 0xEC,
 // the same walk as Search ROM); or one family's, by the search's target setup: the walk
 // starts on a path preset to the family code, so that it finds that family's lowest code
-// first and the families before it cost no passes, and the search ends at the first code
-// of another family.
+// first and the families before it cost no passes, and it ends after the family's last
+// code: a pass whose last fork lies in the family code's bits is the last of the family,
+// so N devices of the family cost N passes (none of the family: the one pass that leaves it).
 struct SearchScope {
   enum class Kind { All, Alarm, Family };
   Kind kind = Kind::All;
@@ -95,6 +98,7 @@ class RomSearch {
   enum class PassEnd {
     Found, DeviceLeft, NoPresence, LineHeldLow, NoEcho, Stopped, FirstBitsHigh,
     KnownBitUnanswered,  // no device took a direction written with the command
+    CrcUnanswered,       // no device took a CRC bit written ahead
     OutOfScope,          // no device below the walk's fixed bits is left
   };
 
@@ -106,6 +110,7 @@ class RomSearch {
     int knownBits = 0;
     // Only codes that start with this many bits of the path are searched (0: all).
     int fixedBits = 0;
+    bool crcAhead = true;  // the CRC's bits go out with bit 56's direction (not after a restart)
   };
 
   // The devices whose codes start with the first `bits` bits of `prefix`, bits that a
@@ -115,12 +120,14 @@ class RomSearch {
   PassEnd searchPass(Walk& walk);
   PassEnd takeKnownBits(Walk& walk, const std::string& echoes, int& lastZeroFork);
   PassEnd walkBits(Walk& walk, int bitNumber, std::string pairEchoes, int lastZeroFork);
+  PassEnd takeCrcAhead(Walk& walk, bool direction, int lastZeroFork);
   void takeDirection(Walk& walk, int bitNumber, bool direction, const std::string& pairEchoes);
   static bool forkDirection(const Walk& walk, int bitNumber);
   bool stopRequested() const;
 
   Walk firstWalk() const;
   bool outOfScope(const RomCode& code) const;
+  bool nextPassLeavesFamily(const Walk& walk) const;
 
   BusMaster& master_;
   StopRequest stopRequested_;

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -29,6 +30,11 @@ void AppFixture::SetUpTestSuite() {
 AppFixture::AppFixture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tessik-app-XXXXXX").string();
   folder = mkdtemp(pattern.data());
+  // The devices last found on a port are kept in a folder of the test's, not the user's.
+  std::string cachePattern = (std::filesystem::temp_directory_path() / "tessik-app-cache-XXXXXX").string();
+  cacheHome = mkdtemp(cachePattern.data());
+  if (const char* cache = std::getenv("XDG_CACHE_HOME")) cacheHomeBefore_ = cache;
+  setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
   auto presenter = std::make_unique<RecordingPresenter>();
   messages = presenter.get();
   application.SetMessagePresenter(std::move(presenter));
@@ -36,6 +42,11 @@ AppFixture::AppFixture() {
 
 AppFixture::~AppFixture() {
   form.reset();
+  if (cacheHomeBefore_)
+    setenv("XDG_CACHE_HOME", cacheHomeBefore_->c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  std::filesystem::remove_all(cacheHome);
   std::filesystem::remove_all(folder);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "FakeSerialDevice.h"
@@ -41,6 +42,7 @@ protected:
   void runSetup(std::function<void(TComSetupFrm&)> answer);
 
   std::filesystem::path folder;
+  std::filesystem::path cacheHome;  // XDG_CACHE_HOME while the test runs
   PrivatePortSources portSources;  // the real serial layer's locks and consoles
   ProgramState state;
   TApplication application;
@@ -53,4 +55,6 @@ protected:
 private:
   void create(std::unique_ptr<SerialDevice> serialDevice, std::vector<std::string> ports,
               bool listFails);
+
+  std::optional<std::string> cacheHomeBefore_;
 };

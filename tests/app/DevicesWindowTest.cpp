@@ -27,6 +27,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <mutex>
 #include <QScreen>
@@ -199,8 +200,8 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
   ASSERT_EQ(logLines.size(), 2);
   EXPECT_TRUE(logLines[0].endsWith("  arrived  28EE94F72716018D  " + kThermometerFamily));
   EXPECT_TRUE(logLines[1].endsWith("  arrived  01AABBCCDDEEFF2F  " + kSerialNumberFamily));
-  // 66 for the first pass; the second sends the fork at bit 1 with the command: 65.
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 131 round trips$")
+  // 58 for the first pass; the second sends the fork at bit 1 with the command: 57.
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 115 round trips$")
                   .match(window->LastSearch->text())
                   .hasMatch())
       << window->LastSearch->text().toStdString();
@@ -307,7 +308,7 @@ TEST_F(DevicesWindowTest, F9ReadsTheThermometersIntoTheListAndTheLog) {
   EXPECT_TRUE(logLines[2].endsWith("  reading  28EE94F72716018D  " + kThermometerFamily +
                                    "  23.0625 °C"))
       << logLines[2].toStdString();
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 131 round trips; 1 thermometer read, "
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 115 round trips; 1 thermometer read, "
                                  "\\d+ ms$")
                   .match(window->LastSearch->text())
                   .hasMatch())
@@ -519,6 +520,37 @@ TEST_F(DevicesWindowTest, TheWatchVerifiesTheDevicesItKnows) {
   key(Qt::Key_F6);
   ASSERT_TRUE(searchEnds());
   expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  // Told as soon as its search found it, and not again when the search ended.
+  EXPECT_EQ(window->Log->toPlainText().count("  arrived  01AABBCCDDEEFF2F"), 2) << window->Log->toPlainText().toStdString();
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// The window's first search verifies the devices last found on the port, kept in the
+// user's cache folder (the test's own here); a later search walks the bus, and what it
+// finds is kept for the next run.
+TEST_F(DevicesWindowTest, TheFirstSearchVerifiesTheDevicesLastFoundOnThePort) {
+  startOn({kSerialNumber, kThermometer});
+  std::string name = simulator->terminalPath();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::filesystem::path kept = cacheHome / "tessik-reader" / ("bus" + name);
+  const std::string listHead = "tessik-reader known bus 1\nport " + simulator->terminalPath() + "\n";
+  std::filesystem::create_directories(kept.parent_path());
+  std::ofstream(kept) << listHead << "28EE94F72716018D\n01AABBCCDDEEFF2F\n";
+  ASSERT_TRUE(openDevices());
+  const auto searchSays = [this](const char* pattern) {
+    return QRegularExpression(pattern).match(window->LastSearch->text()).hasMatch();
+  };
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(searchSays("^2 devices, \\d+ ms, 4 round trips$")) << window->LastSearch->text().toStdString();
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 2);
+
+  simulator->setDevices({kThermometer});
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(searchSays("^1 device, \\d+ ms, 58 round trips$")) << window->LastSearch->text().toStdString();
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), listHead + "28EE94F72716018D\n");
   EXPECT_TRUE(messages->shown.empty());
 }
 
@@ -916,9 +948,9 @@ TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
 }
 
 // The walk meets 10, 28EE.., 2801.. and 01, their first differing bits 4, 9 and 1; a pass
-// after the first costs 66 round trips less the bit of its fork. Filtered, family 10,
-// before 28 in the walk, costs no pass, and one pass ends at the serial number (01), the
-// first code of another family.
+// after the first costs 58 round trips less the bit of its fork. Filtered, family 10,
+// before 28 in the walk, costs no pass, and the second 28's pass is the last: its last
+// fork, bit 1, lies in the family code.
 TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   startOn({kSerialNumber, kThermometer, *parseRomCode("28 01 02 03 04 05 06"),
            *parseRomCode("10 A1 B2 C3 D4 E5 F6")});
@@ -926,7 +958,7 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   key(Qt::Key_F5);
   ASSERT_TRUE(searchEnds());
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 4);
-  EXPECT_TRUE(window->LastSearch->text().endsWith(" ms, 250 round trips"))  // 66 + 62 + 57 + 65
+  EXPECT_TRUE(window->LastSearch->text().endsWith(" ms, 218 round trips"))  // 58 + 54 + 49 + 57
       << window->LastSearch->text().toStdString();
 
   window->FamilyFilter->setCurrentIndex(window->FamilyFilter->findData(0x28));
@@ -937,7 +969,7 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
   EXPECT_EQ(row(0)[2], kThermometerFamily);
   EXPECT_EQ(row(1)[2], kThermometerFamily);
-  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 188 round trips$")  // 66 + 57 + 65
+  EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 107 round trips$")  // 58 + 49
                   .match(window->LastSearch->text())
                   .hasMatch())
       << window->LastSearch->text().toStdString();

@@ -192,6 +192,115 @@ TEST_P(Watch, PrintsArrivalsAndDeparturesUntilTheSignal) {
   expectSettingsUntouched();
 }
 
+// The chunks the adapter read at 115200 bit/s after each reset: a verification pass is
+// one write (which the simulator may read in two pieces), a pass of the walk one a bit.
+std::vector<size_t> piecesAfterEachReset(const AdapterSimulator& simulator) {
+  std::vector<size_t> pieces;
+  for (const ExchangeRecord& record : simulator.records()) {
+    if (record.rate == 9600) pieces.push_back(0);
+    else if (!pieces.empty()) ++pieces.back();
+  }
+  return pieces;
+}
+
+bool allVerifications(const std::vector<size_t>& pieces) {
+  return !pieces.empty() && std::all_of(pieces.begin(), pieces.end(), [](size_t n) { return n <= 2; });
+}
+
+// The first search of a run verifies the devices the run before found on the port; the
+// list is kept in the user's cache folder. A changed bus lists as a full search lists
+// it, and --full walks the bus whatever the list says.
+TEST_F(ShellMode, SearchStartsFromTheDevicesLastFoundOnThePort) {
+  const std::vector<RomCode> three{code("28EE94F7271601"), code("01AABBCCDDEEFF"), code("10A1B2C3D4E5F6")};
+  startBus(three);
+  const Ended first = runToEnd({"--search"});
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_FALSE(allVerifications(piecesAfterEachReset(*simulator_))) << "nothing kept yet: the walk";
+  EXPECT_EQ(readFile(lastSeenFile()), "tessik-reader known bus 1\nport " + terminal() +
+                                          "\n10A1B2C3D4E5F649\n28EE94F72716018D\n01AABBCCDDEEFF2F\n");
+
+  simulator_->clearRecords();
+  const Ended again = runToEnd({"--search"});
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(again.err, "");
+  const std::vector<size_t> pieces = piecesAfterEachReset(*simulator_);
+  EXPECT_EQ(pieces.size(), 3u);
+  EXPECT_TRUE(allVerifications(pieces)) << "two round trips a device";
+
+  simulator_->clearRecords();
+  EXPECT_EQ(runToEnd({"--search", "--full"}).out, first.out);
+  EXPECT_FALSE(allVerifications(piecesAfterEachReset(*simulator_))) << "--full walks the bus";
+
+  // One gone, one new that shares the first 48 bits with a listed one.
+  simulator_->setDevices({three[0], three[2], code("28EE94F7271602")});
+  const Ended changed = runToEnd({"--search"});
+  EXPECT_EQ(changed.out, runToEnd({"--search", "--full"}).out);
+  EXPECT_EQ(changed.out,
+            "10A1B2C3D4E5F649\tcorrect\tDS18S20, DS1920 high-precision thermometer\n"
+            "28EE94F72716026F\tcorrect\tDS18B20 programmable-resolution thermometer\n"
+            "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer\n");
+  simulator_->setDevices({});
+  EXPECT_EQ(runToEnd({"--search"}).exitCode, 1);
+  EXPECT_EQ(readFile(lastSeenFile()), "tessik-reader known bus 1\nport " + terminal() + "\n");
+  expectSettingsUntouched();
+}
+
+// A list that cannot be used is passed over in silence but for a debug line.
+TEST_F(ShellMode, ABadListIsPassedOverWithOnlyADebugLine) {
+  startBus({code("28EE94F7271601")});
+  fs::create_directories(lastSeenFile().parent_path());
+  std::ofstream(lastSeenFile()) << "tessik-reader known bus 1\nport " << terminal() << "\n28EE94F727\n";
+  const Ended quiet = runToEnd({"--search"});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.out, "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer\n");
+  EXPECT_EQ(quiet.err, "");
+
+  std::ofstream(lastSeenFile()) << "tessik-reader known bus 1\nport /dev/ttyUSB7\n28EE94F72716018D\n";
+  const Ended told = runToEnd({"--search"}, {}, {"QT_LOGGING_RULES=tessik.cache.debug=true"});
+  EXPECT_EQ(told.out, quiet.out);
+  EXPECT_EQ(told.err, "tessik.cache: " + lastSeenFile().string() + ": ignored: kept for another port\n");
+}
+
+// The watch's first search verifies the devices the run before found.
+TEST_F(ShellMode, WatchStartsFromTheDevicesLastFoundOnThePort) {
+  startBus({code("28EE94F7271601"), code("01AABBCCDDEEFF")});
+  ASSERT_EQ(runToEnd({"--search"}).exitCode, 0);
+  simulator_->clearRecords();
+  const auto run = start({"--watch"});
+  ASSERT_TRUE(run->waitForOutput([](const std::string& out) { return std::count(out.begin(), out.end(), '\n') >= 2; },
+                                 30s))
+      << run->err();
+  run->signal(SIGTERM);
+  ASSERT_TRUE(run->waitForEnd(30s).has_value());
+  std::vector<size_t> pieces = piecesAfterEachReset(*simulator_);
+  ASSERT_GE(pieces.size(), 2u);
+  pieces.pop_back();  // may have been cut short
+  EXPECT_TRUE(allVerifications(pieces));
+}
+
+// A device touched to the reader is told as soon as the search finds it, and once: not
+// again when the search ends.
+TEST_F(ShellMode, WatchTellsEachArrivalAndDepartureOnce) {
+  const RomCode thermometer = code("28EE94F7271601");
+  startBus({thermometer});
+  const auto run = start({"--watch"});
+  const auto count = [&](const std::string& part) {
+    const std::string& out = run->out();
+    size_t n = 0;
+    for (size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(run->waitForOutput([&](const std::string&) { return count("  arrived  28EE94F72716018D") == 1; }, 30s));
+  simulator_->setDevices({thermometer, code("01AABBCCDDEEFF")});
+  ASSERT_TRUE(run->waitForOutput([&](const std::string&) { return count("  arrived  01AABBCCDDEEFF2F") == 1; }, 30s));
+  simulator_->setDevices({thermometer});
+  ASSERT_TRUE(run->waitForOutput([&](const std::string&) { return count("  left  01AABBCCDDEEFF2F") == 1; }, 30s));
+  run->signal(SIGTERM);
+  ASSERT_TRUE(run->waitForEnd(30s).has_value());
+  EXPECT_EQ(count("  arrived  "), 2u) << run->out();
+  EXPECT_EQ(count("  left  "), 1u) << run->out();
+}
+
 // Once the first search has listed the bus, each of the watch's searches is a reset
 // and one write of the command and all 64 bits for each device it knows.
 TEST_F(ShellMode, WatchVerifiesTheDevicesItKnows) {
@@ -289,6 +398,7 @@ TEST_F(ShellMode, ClosedStandardStreamsSendNothingOntoTheBus) {
   EXPECT_EQ(bytesAt(9600), "\xF0");
 
   startBus({});
+  fs::remove_all(cacheFolder());  // the list the bus before may have left for this terminal
   EXPECT_EQ(runToEnd({"--search"}, {STDOUT_FILENO, STDERR_FILENO}).exitCode, 1);
   EXPECT_EQ(wireBytes(), "\xF0") << "the message went onto the bus";
 

@@ -83,7 +83,7 @@ class Arguments : public InstalledCopy, public ::testing::WithParamInterface<Arg
 
 const std::string kUsage =
     "Usage: Tessik [--help | --version]\n"
-    "       Tessik --search [--read] [--alarm | --family FF] [--json] [--port PORT]\n"
+    "       Tessik --search [--read] [--alarm | --family FF] [--full] [--json] [--port PORT]\n"
     "       Tessik --watch [--read-every SECONDS] [--json] [--port PORT]\n"
     "       Tessik --name DEVICE [TEXT]\n"
     "       Tessik --get DEVICE PROPERTY... [--json] [--port PORT]\n"
@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                      misuse("--family takes a family code of two hex digits, e.g. 28")},
         ArgumentCase{"FamilyTooLong", {"--search", "--family=028"}, 2, "",
                      misuse("--family takes a family code of two hex digits, e.g. 28")},
+        ArgumentCase{"FullWithWatch", {"--watch", "--full"}, 2, "", misuse("--full goes with --search")},
+        ArgumentCase{"FullTwice", {"--search", "--full", "--full"}, 2, "", misuse("--full is given twice")},
         ArgumentCase{"JsonWithSet", {"--set", "28EE94F72716018D", "tempres=9", "--json"}, 2, "",
                      misuse("--json goes with --search, --watch or --get")},
         ArgumentCase{"SearchWithOperand", {"--search", "28"}, 2, "", misuse("unexpected argument '28'")},

@@ -147,7 +147,7 @@ TEST_F(ShellFamilies, MemoryModesSayWhatTheyCannotDo) {
            ": nothing was written\n"},
   };
   for (const auto& c : cases) {
-    const Ended ended = runToEnd(c.args, c.closed, c.outputFile);
+    const Ended ended = runToEnd(c.args, c.closed, {}, c.outputFile);
     EXPECT_EQ(ended.exitCode, c.exitCode) << c.what;
     EXPECT_EQ(ended.out, "") << c.what;
     EXPECT_EQ(ended.err, c.err) << c.what;

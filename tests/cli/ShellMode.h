@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -81,15 +82,28 @@ protected:
     return lockFolder() / ("LCK..pts_" + terminal().substr(std::strlen("/dev/pts/")));
   }
 
+  // The user's cache folder is the test's own.
+  fs::path cacheFolder() const { return folder_ / "cache"; }
+  // Where the program keeps the devices last found on the simulator's port.
+  fs::path lastSeenFile() const {
+    std::string name = terminal();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return cacheFolder() / "tessik-reader" / ("bus" + name);
+  }
+
   std::unique_ptr<SandboxedProgram> start(const std::vector<std::string>& args,
-                                          std::vector<int> closed = {}, std::string outputFile = {}) const {
-    return std::make_unique<SandboxedProgram>(ProgramLaunch{program(), args, kNoDisplay, lockFolder().string(),
+                                          std::vector<int> closed = {},
+                                          std::vector<std::string> environment = {},
+                                          std::string outputFile = {}) const {
+    environment.insert(environment.end(), kNoDisplay.begin(), kNoDisplay.end());
+    environment.push_back("XDG_CACHE_HOME=" + cacheFolder().string());
+    return std::make_unique<SandboxedProgram>(ProgramLaunch{program(), args, environment, lockFolder().string(),
                                                             std::move(closed), std::move(outputFile)});
   }
 
   Ended runToEnd(const std::vector<std::string>& args, std::vector<int> closed = {},
-                 std::string outputFile = {}) const {
-    const auto run = start(args, std::move(closed), std::move(outputFile));
+                 std::vector<std::string> environment = {}, std::string outputFile = {}) const {
+    const auto run = start(args, std::move(closed), std::move(environment), std::move(outputFile));
     const std::optional<int> status = run->waitForEnd(30s);
     Ended ended;
     if (!status) {

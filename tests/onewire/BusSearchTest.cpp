@@ -11,10 +11,12 @@ namespace {
 
 using std::chrono::microseconds;
 
-constexpr int kPass = 66;  // a reset, the command, and a round trip a bit
+// A reset, the command, and a round trip a bit up to bit 56, whose direction goes with
+// the CRC's bits.
+constexpr int kPass = 58;
 
-// A pass after the first sends the bits up to its fork with the command: a round trip
-// less for each of them.
+// A pass after the first sends the bits up to its fork (all before bit 56 here) with the
+// command: a round trip less for each of them.
 constexpr int passForkingAt(int bitNumber) { return kPass - bitNumber; }
 
 RomCode code(const char* text) { return *parseRomCode(text); }
@@ -82,9 +84,11 @@ TEST(BusSearch, NoDeviceInAlarmIsAnEmptyList) {
 }
 
 // On a bus of three families the walk starts at the family asked for: its devices cost a
-// pass each, and one more pass ends at the first code of another family; the families
-// below it cost nothing. The walk meets 10..02, 10..01, 28..02, 28..01, 28..03 and the
-// button: their first differing bits are 49, 4, 49, 50 and 1.
+// pass each, and the pass whose last fork lies in the family code's bits is the last, as
+// the next would leave the family; the families below it cost nothing. The walk meets
+// 10..02, 10..01, 28..02, 28..01, 28..03 and the button: their first differing bits are
+// 49, 4, 49, 50 and 1. On the second bus 28 and A8 part at bit 8, the family code's last,
+// and the two 28s at bit 9, the first after it.
 TEST(BusSearch, FamilySearchWalksOnlyThatFamilysBranch) {
   const std::vector<RomCode> halfDegree{code("10 00 00 00 00 00 01"), code("10 00 00 00 00 00 02")};
   const std::vector<RomCode> sixteenths{code("28 00 00 00 00 00 01"), code("28 00 00 00 00 00 02"),
@@ -93,21 +97,28 @@ TEST(BusSearch, FamilySearchWalksOnlyThatFamilysBranch) {
   std::vector<RomCode> all = halfDegree;
   all.insert(all.end(), sixteenths.begin(), sixteenths.end());
   all.push_back(button);
+  const std::vector<RomCode> partingAtBit9{code("28 00 00 00 00 00 01"), code("28 01 00 00 00 00 01")};
+  const RomCode partingAtBit8 = code("A8 00 00 00 00 00 01");
+  std::vector<RomCode> boundary = partingAtBit9;
+  boundary.push_back(partingAtBit8);
 
   const struct {
+    const std::vector<RomCode>& bus;
     uint8_t family;
     std::vector<RomCode> found;
     int roundTrips;
   } cases[] = {
       // 10 (00001000 from bit 1) lies before 28 (00010100); the first pass goes bit by bit.
-      {0x28, sixteenths, kPass + passForkingAt(49) + passForkingAt(50) + passForkingAt(1)},
-      {0x10, halfDegree, kPass + passForkingAt(49) + passForkingAt(4)},
-      {0x01, {button}, kPass},  // the last branch: no other family after it
-      {0x22, {}, kPass},        // the walk leaves the family at once
-      {0x3A, {}, kPass},
+      {all, 0x28, sixteenths, kPass + passForkingAt(49) + passForkingAt(50)},
+      {all, 0x10, halfDegree, kPass + passForkingAt(49)},
+      {all, 0x01, {button}, kPass},  // the last branch: no other family after it
+      {all, 0x22, {}, kPass},        // the walk leaves the family at once
+      {all, 0x3A, {}, kPass},
+      {boundary, 0x28, partingAtBit9, kPass + passForkingAt(9)},
+      {boundary, 0xA8, {partingAtBit8}, kPass},
   };
   for (const auto& c : cases) {
-    SearchOnTheBus bus(all);
+    SearchOnTheBus bus(c.bus);
     const SearchResult result = bus.run(SearchScope::ofFamily(c.family));
     EXPECT_EQ(result.outcome, SearchOutcome::Devices) << int(c.family);
     std::vector<RomCode> found = codesOf(result);

@@ -90,7 +90,7 @@ TEST_F(SearchOnPty, PutsThePassOnTheWireAndPutsTheRateBack) {
   const SearchResult result = search();
   EXPECT_EQ(result.outcome, SearchOutcome::Devices);
   EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{kThermometer, true, HoldRange{30, 39}}}));
-  EXPECT_EQ(result.roundTrips, 66);
+  EXPECT_EQ(result.roundTrips, 58);  // bit 56's direction goes with the CRC's bits
   const WireBytes expected = searchPassFor(kThermometer);
   EXPECT_EQ(recorded(expected.size()), expected);
   EXPECT_EQ(port.BaudRate(), TBaudRate::br19200);

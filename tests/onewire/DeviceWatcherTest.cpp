@@ -95,6 +95,26 @@ TEST(DeviceWatcher, AnnouncesEachArrivalAndDepartureOnce) {
   }
 }
 
+// A device found part-way through a search is told then, and the search's end finds it
+// present: one arrival. One that is present already is no news, and one that left
+// arrives again.
+TEST(DeviceWatcher, AnnouncesADeviceFoundPartWayOnce) {
+  DeviceWatcher watcher;
+  watcher.update(searchFound({kThermometer}), at(0));
+  const std::vector<DeviceEvent> early = watcher.announce({{kButton, true}, {kThermometer, true}}, at(1));
+  ASSERT_EQ(early.size(), 1u);
+  EXPECT_EQ(early[0].kind, DeviceEventKind::Arrived);
+  EXPECT_EQ(early[0].code, kButton);
+  EXPECT_EQ(early[0].time, at(1));
+  EXPECT_TRUE(watcher.update(searchFound({kThermometer, kButton}), at(1)).empty());
+
+  watcher.update(searchFound({kThermometer}), at(2));
+  ASSERT_EQ(watcher.update(searchFound({kThermometer}), at(3)).size(), 1u) << "the button left";
+  ASSERT_EQ(watcher.announce({{kButton, true}}, at(4)).size(), 1u);
+  EXPECT_TRUE(watcher.update(searchFound({kThermometer, kButton}), at(4)).empty());
+  EXPECT_EQ(watcher.devices().size(), 2u);
+}
+
 TEST(DeviceWatcher, KeepsEachDeviceInTheOrderFirstSeen) {
   DeviceWatcher watcher;
   watcher.update(searchFound({kThermometer}), at(0));

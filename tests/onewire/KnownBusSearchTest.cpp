@@ -97,17 +97,18 @@ TEST(KnownBusSearch, FindsEachChangeBetweenTicks) {
   const Case cases[] = {
       {"nothing known: the normal search", {}, eight, -1},
       // The new code shares 52 bits with a known one: that pass finds the branch at bit 53;
-      // the search below it sends the 53 bits with the command, then walks bits 54 to 64.
+      // the search below it sends the 53 bits with the command, then walks bits 54 to 56,
+      // bit 56's direction with the CRC's bits.
       {"a device added, sharing a long prefix with a known one", eight,
-       [&] { auto b = eight; b.push_back(longPrefix); return b; }(), 16 + 2 + 11},
+       [&] { auto b = eight; b.push_back(longPrefix); return b; }(), 16 + 2 + 3},
       {"a device of another family added", eight,
-       [&] { auto b = eight; b.push_back(otherFamily); return b; }(), 16 + 2 + 63},
+       [&] { auto b = eight; b.push_back(otherFamily); return b; }(), 16 + 2 + 55},
       {"a device removed", eight, without(eight, eight[5]), 16},
       {"two removed", eight, without(without(eight, eight[0]), eight[7]), 16},
       // The known code's pass finds no device taking its bit 53, and devices on the other
       // branch, which no known code has: searched below it.
       {"a device replaced by one sharing a long prefix", eight,
-       [&] { auto b = without(eight, eight[3]); b.push_back(longPrefix); return b; }(), 16 + 2 + 11},
+       [&] { auto b = without(eight, eight[3]); b.push_back(longPrefix); return b; }(), 16 + 2 + 3},
       {"every device replaced", eight, thermometers(3, 99), -1},
       {"the last device removed: the normal search finds nobody", {eight[0]}, {}, 2},
   };
@@ -147,6 +148,29 @@ TEST(KnownBusSearch, FindsADeviceTouchedDuringATickByThatTickOrTheNext) {
   }
 }
 
+// A new branch is searched right after the pass that met it, and its devices are told
+// then: a device of another family, which every pass meets at bit 1, is told after the
+// first pass and the search below it, before the seven other passes.
+TEST(KnownBusSearch, TellsTheDevicesOfANewBranchAsSoonAsTheyAreFound) {
+  const std::vector<RomCode> eight = thermometers(8, 8);
+  const RomCode otherFamily = code("01 AA BB CC DD EE FF");
+  std::vector<RomCode> bus = eight;
+  bus.push_back(otherFamily);
+  SimulatedBusExchange line(bus);
+  BusMaster master(line);
+  std::vector<std::pair<int, std::vector<RomCode>>> told;  // round trips so far, codes
+  const SearchResult result = KnownBusSearch(master, {}, [&](const std::vector<FoundDevice>& found) {
+                                std::vector<RomCode> codes;
+                                for (const FoundDevice& device : found) codes.push_back(device.code);
+                                told.push_back({master.roundTrips(), codes});
+                              }).run(eight);
+  EXPECT_EQ(sorted(FoundCodes(result)), sorted(bus));
+  ASSERT_EQ(told.size(), 1u) << "each branch once";
+  EXPECT_EQ(told[0].first, 2 + 2 + 55);
+  EXPECT_EQ(told[0].second, std::vector<RomCode>{otherFamily});
+  EXPECT_EQ(result.roundTrips, 16 + 2 + 55);
+}
+
 // A device leaving at any moment of a tick: the tick lists the others, and it too if it
 // was still there when its own pass ended; the next tick lists exactly the others.
 TEST(KnownBusSearch, CopesWithADeviceLeavingDuringAVerificationPass) {
@@ -177,8 +201,8 @@ TEST(KnownBusSearch, LeavesATickThatMakesNoSenseToTheNormalSearch) {
   const Tick t = tick(line, two);
   EXPECT_EQ(t.result.outcome, SearchOutcome::Devices);
   EXPECT_EQ(FoundCodes(t.result), std::vector<RomCode>{two[1]});
-  // Its pass, then the normal search: one device, its pass bit by bit.
-  EXPECT_EQ(t.result.roundTrips, 2 + 66);
+  // Its pass, then the normal search: one device, one pass.
+  EXPECT_EQ(t.result.roundTrips, 2 + 58);
 
   SimulatedBusExchange silent(two);
   silent.echoOnly(kPassBytes + 10);

@@ -1,7 +1,8 @@
 // The bus search on the simulator's bus model: which codes it finds, and what it
-// costs on the wire (a first pass is one reset, one round trip with the command, and
-// one per bit: 66 round trips; a later pass sends the bits up to its fork with the
-// command and saves a round trip for each of them).
+// costs on the wire (a first pass is one reset, one round trip with the command, one
+// per bit up to bit 56, whose direction goes with the CRC's eight bits: 58 round trips;
+// a later pass sends the bits up to its fork with the command and saves a round trip
+// for each of them; a pass started again goes bit by bit, 66 round trips).
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,11 @@
 
 namespace {
 
-constexpr int kPass = 66;
+constexpr int kPass = 58;
+constexpr int kBitByBitPass = 66;  // a reset, the command, a round trip for each of the 64 bits
+
+// A later pass turning at `fork`: beyond bit 56 the CRC is not written ahead.
+constexpr int passForkingAt(int fork) { return fork < 56 ? kPass - fork : kBitByBitPass - fork; }
 
 RomCode code(const char* text) { return *parseRomCode(text); }
 
@@ -67,7 +72,7 @@ int roundTripsOfASearch(std::vector<RomCode> codes) {
   int roundTrips = codes.empty() ? 1 : kPass;
   for (size_t i = 1; i < codes.size(); ++i) {
     const int fork = std::countr_zero(walkedBits(codes[i - 1]) ^ walkedBits(codes[i])) + 1;
-    roundTrips += kPass - fork;
+    roundTrips += passForkingAt(fork);
   }
   return roundTrips;
 }
@@ -104,32 +109,36 @@ std::vector<SearchCase> searchCases() {
   return {
       {"no device", {}, {}, {}, SearchOutcome::NoPresence, {}, 1},
       {"one device", {kThermometer}, {}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass},
-      // The second pass sends bit 1 with the command and walks bits 2 to 64.
+      // The second pass sends bit 1 with the command and walks bits 2 to 56.
       {"two differing in the first bit", {kThermometer, familyNeighbour}, {}, {},
-       SearchOutcome::Devices, sound({kThermometer, familyNeighbour}), kPass + kPass - 1},
+       SearchOutcome::Devices, sound({kThermometer, familyNeighbour}), kPass + passForkingAt(1)},
+      // The second pass knows bits 1 to 56 and walks the CRC bit by bit.
       {"two differing in the last serial bit", {kThermometer, serialNeighbour}, {}, {},
-       SearchOutcome::Devices, sound({kThermometer, serialNeighbour}), kPass + kPass - 56},
-      // The one with the wrong CRC (0 at bit 64) comes first and is searched twice, bit by
-      // bit; the second pass then knows all 64 bits: its reset and one write.
+       SearchOutcome::Devices, sound({kThermometer, serialNeighbour}), kPass + kBitByBitPass - 56},
+      // Both answer bit 64 of the CRC written ahead, a fork where the walk takes 0 first:
+      // the pass starts again bit by bit and finds the one with the wrong CRC (0 at bit
+      // 64), its second look; the next pass then knows all 64 bits: its reset and one write.
       {"two differing in the last bit", {kThermometer, crcNeighbour}, {}, {},
        SearchOutcome::Devices, {{kThermometer, true, kModelHold}, {crcNeighbour, false, kModelHold}},
-       2 * kPass + 2},
+       kPass + kBitByBitPass + 2},
       {"eight", eight, {}, {}, SearchOutcome::Devices, sound(eight), roundTripsOfASearch(eight)},
       {"thirty-two", thirtyTwo, {}, {}, SearchOutcome::Devices, sound(thirtyTwo),
        roundTripsOfASearch(thirtyTwo)},
-      {"a wrong CRC", {wrongCrc}, {}, {}, SearchOutcome::Devices, {{wrongCrc, false, kModelHold}}, 2 * kPass},
+      // Nobody takes the CRC written ahead; the walk bit by bit is the second look.
+      {"a wrong CRC", {wrongCrc}, {}, {}, SearchOutcome::Devices, {{wrongCrc, false, kModelHold}},
+       kPass + kBitByBitPass},
       // The thermometer leaves after 101 bytes: the reset (1), the command round trip
       // (10) and 30 more (3 each). The 33rd round trip reads both bits high, and the pass
       // starts again and finds the other one.
       {"a device leaves in the middle", {kThermometer, follower}, {{kThermometer, 101}}, {},
-       SearchOutcome::Devices, sound({follower}), 33 + kPass},
+       SearchOutcome::Devices, sound({follower}), 33 + kBitByBitPass},
       // The first pass finds the thermometer (201 bytes). The second follows its serial
       // neighbour: its reset, then the command with bits 1 to 56 and the read slots of bit
       // 57 in one write (380 bytes by then), then a round trip a bit. The neighbour leaves
       // after bit 58's direction (386): bit 60 reads both high, in the pass's fifth round
       // trip. The restarted pass walks to the thermometer again, bit by bit, and lists it once.
       {"a restarted pass walks to a device found before", {kThermometer, serialNeighbour},
-       {{serialNeighbour, 386}}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass + 5 + kPass},
+       {{serialNeighbour, 386}}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass + 5 + kBitByBitPass},
       // As above, but the thermometer leaves too, 20 bits into the restarted pass (460):
       // the search cannot walk on past it.
       {"a restarted pass loses its device too", {kThermometer, serialNeighbour, kButton},
@@ -139,11 +148,16 @@ std::vector<SearchCase> searchCases() {
       // neighbour's 1, and the echoes show only 0s there. It starts again, bit by bit,
       // and walks to the thermometer again.
       {"the device a known bit leads to has left", {kThermometer, serialNeighbour},
-       {{serialNeighbour, 201}}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass + 2 + kPass},
+       {{serialNeighbour, 201}}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass + 2 + kBitByBitPass},
       // The button (1 at bit 1) leaves between the passes: nobody answers the second
       // pass's bit 1 direction, and bit 2 reads both high.
       {"the only device beyond the first fork has left", {kThermometer, kButton},
-       {{kButton, 201}}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass + 2 + kPass},
+       {{kButton, 201}}, {}, SearchOutcome::Devices, sound({kThermometer}), kPass + 2 + kBitByBitPass},
+      // The thermometer leaves while its CRC goes ahead (176 bytes before that write, and
+      // 9 into it, after bit 59's read slots): nobody takes bit 60. The pass starts again,
+      // bit by bit, and finds the button.
+      {"a device leaves while its CRC goes ahead", {kThermometer, kButton}, {{kThermometer, 185}}, {},
+       SearchOutcome::Devices, sound({kButton}), kPass + kBitByBitPass},
       // The echo gives out after the reset, the command round trip and ten more.
       {"the echo stops", {kThermometer}, {}, 1 + 10 + 3 * 10, SearchOutcome::NoEcho, {}, 13},
   };
@@ -175,35 +189,41 @@ TEST(RomSearch, ListsEachDeviceOnceInTheOrderFound) {
 }
 
 // The wire steps of one pass: the reset alone at 9600; the command with the first two
-// read slots; each direction with the next bit's read slots; the last direction alone.
+// read slots; each direction with the next bit's read slots; bit 56's direction with the
+// read slots and directions of the CRC's eight bits, as the first 56 give them.
 TEST(RomSearch, PutsEachDirectionInTheRoundTripOfTheNextBit) {
   SimulatedBusExchange bus({kThermometer});
   BusMaster master(bus);
   RomSearch(master).run();
-  ASSERT_EQ(bus.exchanges.size(), 66u);
+  ASSERT_EQ(bus.exchanges.size(), size_t{kPass});
   EXPECT_EQ(bus.exchanges[0].bytes, "\xF0");
   EXPECT_EQ(bus.exchanges[0].speed, LineSpeed::Reset);
   EXPECT_EQ(bus.exchanges[1].bytes, SlotBytes(0xF0) + "\xFE\xFE");
-  for (int bit = 0; bit < 64; ++bit) {
+  const auto direction = [](int bit) {
+    return std::string(1, (kThermometer[bit / 8] >> (bit % 8)) & 1 ? '\xFF' : '\x00');
+  };
+  for (int bit = 0; bit < 55; ++bit) {
     const auto& step = bus.exchanges[2 + bit];
-    const bool codeBit = (kThermometer[bit / 8] >> (bit % 8)) & 1;
-    const std::string direction(1, codeBit ? '\xFF' : '\x00');
-    EXPECT_EQ(step.bytes, bit < 63 ? direction + "\xFE\xFE" : direction) << "bit " << bit + 1;
+    EXPECT_EQ(step.bytes, direction(bit) + "\xFE\xFE") << "bit " << bit + 1;
     EXPECT_EQ(step.speed, LineSpeed::Slots) << "bit " << bit + 1;
   }
+  std::string crcAhead = direction(55);
+  for (int bit = 56; bit < 64; ++bit) crcAhead += "\xFE\xFE" + direction(bit);
+  EXPECT_EQ(bus.exchanges[57].bytes, crcAhead);
+  EXPECT_EQ(bus.exchanges[57].speed, LineSpeed::Slots);
 }
 
 // The second pass of two devices that fork at bit 56: its reset, one write with the
 // command and, for bits 1 to 56, both read slots and the direction the first pass saw
 // room for (the thermometer's bits, but 1 at the fork), with the read slots of bit 57;
-// then a round trip a bit as in a first pass.
+// then a round trip a bit, the CRC too: it is not written ahead beyond bit 56.
 TEST(RomSearch, SendsTheBitsUpToTheForkWithTheCommand) {
   const RomCode serialNeighbour = code("28 EE 94 F7 27 16 81");
   SimulatedBusExchange bus({kThermometer, serialNeighbour});
   BusMaster master(bus);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.devices, sound({kThermometer, serialNeighbour}));
-  ASSERT_EQ(bus.exchanges.size(), size_t{kPass + 2 + 8});
+  ASSERT_EQ(bus.exchanges.size(), size_t{kPass + kBitByBitPass - 56});
   const auto secondPass = bus.exchanges.begin() + kPass;
   EXPECT_EQ(secondPass[0].bytes, "\xF0");
   std::string known = SlotBytes(0xF0);

@@ -6,6 +6,7 @@
 #include "EComPort.h"
 #include "KnownBusSearch.h"
 #include "StoppableSleep.h"
+#include "TComPort.h"
 
 DeviceSearchRunner::DeviceSearchRunner(QObject* parent)
     : QObject(parent), exchangeFactory_([](TComPort& port) -> std::unique_ptr<ByteExchange> {
@@ -19,16 +20,16 @@ DeviceSearchRunner::~DeviceSearchRunner() { stopAndJoin(); }
 void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScope scope,
                                std::vector<RomCode> knownBus) {
   if (running()) return;
-  startThread(false, [this, &port, readThermometers, scope,
-                      knownBus = std::move(knownBus)](DeviceSearchRun& run) {
-    search(run, exchangeFactory_(port), readThermometers, scope, knownBus, stopRequested_);
+  startThread(false, [this, &port, portName = port.Port(), readThermometers, scope,
+                      knownBus = std::move(knownBus)](DeviceSearchRun& run, unsigned generation) {
+    search(run, generation, exchangeFactory_(port), portName, readThermometers, scope, knownBus);
   });
 }
 
 // The exchange goes before the result is handed back: it puts the port's rate back.
 void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   if (running()) return;
-  startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run) {
+  startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run, unsigned) {
     std::unique_ptr<ByteExchange> exchange = exchangeFactory_(port);
     BusMaster master(*exchange);
     const auto stop = [this] { return stopRequested_.load(); };
@@ -38,13 +39,13 @@ void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   });
 }
 
-void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchRun&)> body) {
+void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchRun&, unsigned)> body) {
   stopRequested_ = false;
   const unsigned generation = ++generation_;
   worker_ = std::thread([this, generation, work, body = std::move(body)] {
     DeviceSearchRun run;
     try {
-      body(run);
+      body(run, generation);
     } catch (const EComPort& error) {
       run.portError = error.ErrorCode();
       run.errorText = error.what();
@@ -60,15 +61,27 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
 
 // Fills `run` as it goes, so that a port failing during the read keeps the search's
 // result. The exchange goes before the result is handed back: it puts the port's rate back.
-void DeviceSearchRunner::search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange,
+void DeviceSearchRunner::search(DeviceSearchRun& run, unsigned generation,
+                                std::unique_ptr<ByteExchange> exchange, const std::string& portName,
                                 bool readThermometers, SearchScope scope,
-                                const std::vector<RomCode>& knownBus,
-                                const std::atomic<bool>& stopRequested) {
+                                const std::vector<RomCode>& knownBus) {
   BusMaster master(*exchange);
-  const auto stop = [&stopRequested] { return stopRequested.load(); };
+  const auto stop = [this] { return stopRequested_.load(); };
   const auto idle = [&](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); };
-  run.result = knownBus.empty() ? BusSearch(master, idle, stop).run(scope)
-                                : KnownBusSearch(master, stop).run(knownBus);
+  const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  const std::vector<RomCode> expected =
+      wholeBus && knownBus.empty() ? lastSeen_.firstSearchList(portName) : knownBus;
+  // Handed over at once: a device touched to the reader is told before the search ends.
+  const auto handOver = [this, generation](const std::vector<FoundDevice>& found) {
+    QMetaObject::invokeMethod(
+        this, [this, found, generation] {
+          if (generation == generation_ && running()) emit newDevices(found);
+        },
+        Qt::QueuedConnection);
+  };
+  run.result = expected.empty() ? BusSearch(master, idle, stop).run(scope)
+                                : KnownBusSearch(master, stop, handOver).run(expected);
+  if (wholeBus) lastSeen_.searched(portName, *run.result);
   if (!readThermometers || run.result->outcome != SearchOutcome::Devices) return;
   run.reading = ThermometerReader(master, idle, stop).readAll(FoundCodes(*run.result));
 }

@@ -17,6 +17,7 @@
 #include "AddressedDevice.h"
 #include "BusMaster.h"
 #include "ByteExchange.h"
+#include "LastSeenBus.h"
 #include "RomSearch.h"
 #include "ThermometerReader.h"
 
@@ -52,7 +53,8 @@ class DeviceSearchRunner : public QObject {
 
   // Starts a search of `scope` on `port`, and with `readThermometers` a read after it;
   // does nothing while one runs. With the `knownBus` of a watch's last search of the
-  // whole bus, the search verifies those devices (KnownBusSearch).
+  // whole bus, the search verifies those devices (KnownBusSearch); the first search of
+  // the whole bus on a port verifies those last seen on it (LastSeenBus).
   void start(TComPort& port, bool readThermometers = false, SearchScope scope = {},
              std::vector<RomCode> knownBus = {});
   // Runs `work` with a bus master on `port` instead of a search; what it returns
@@ -70,17 +72,20 @@ class DeviceSearchRunner : public QObject {
 
  signals:
   void finished(const DeviceSearchRun& run);
+  // Devices a search of a bus it knew found on branches it did not expect, before it ends.
+  void newDevices(const std::vector<FoundDevice>& found);
 
  private:
-  // `body` fills the run as it goes, so that a failure keeps what came before it.
-  void startThread(bool work, std::function<void(DeviceSearchRun&)> body);
-  static void search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange,
-                     bool readThermometers, SearchScope scope,
-                     const std::vector<RomCode>& knownBus,
-                     const std::atomic<bool>& stopRequested);
+  // `body` fills the run as it goes, so that a failure keeps what came before it; it gets
+  // the run's generation.
+  void startThread(bool work, std::function<void(DeviceSearchRun&, unsigned)> body);
+  void search(DeviceSearchRun& run, unsigned generation, std::unique_ptr<ByteExchange> exchange,
+              const std::string& portName, bool readThermometers, SearchScope scope,
+              const std::vector<RomCode>& knownBus);
   void deliver(const DeviceSearchRun& run, unsigned generation);
 
   ExchangeFactory exchangeFactory_;
+  LastSeenBus lastSeen_ = LastSeenBus::inUserCache();  // used on the worker only
   std::thread worker_;
   std::atomic<bool> stopRequested_ = false;
   unsigned generation_ = 0;  // a run joined by stopAndJoin delivers nothing

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 
 #include "ContextMenuKey.h"
+#include "CopyKeyFilter.h"
 #include "DeviceLog.h"
 #include "DevicePane.h"
 #include "FamilyProperties.h"
@@ -91,25 +92,6 @@ QString portFailureText(const DeviceSearchRun& run) {
   }
 }
 
-// Ctrl+C on the list copies whole rows instead of the current cell.
-class CopyKeyFilter : public QObject {
- public:
-  CopyKeyFilter(QObject* parent, std::function<void()> copy)
-      : QObject(parent), copy_(std::move(copy)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (!isKey || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
-    if (event->type() == QEvent::KeyPress) copy_();
-    event->accept();
-    return true;
-  }
-
- private:
-  std::function<void()> copy_;
-};
-
 }  // namespace
 
 DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
@@ -120,6 +102,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
       application_(application),
       iniPath_(std::move(iniPath)),
       names_(iniPath_),
+      watchTicker_([this] { guarded(&DevicesWindow::watchTick); }),
       savePathChooser_([](QWidget* parent) {
         return QFileDialog::getSaveFileName(
             parent, QStringLiteral("Save log"),
@@ -140,19 +123,24 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   // Before the first show creates the native window, which takes the size it has then.
   application_.Guard([this] { loadPlacement(); });
   application_.Guard([this] { loadNames(); });
-  watchTimer_.setInterval(kWatchInterval);
-  connect(&watchTimer_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::watchTick); });
   connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
     application_.Guard([&] { runFinished(run); });
   });
+  // A device touched to the reader is told as soon as the search finds it.
+  connect(&runner_, &DeviceSearchRunner::newDevices, this, [this](const std::vector<FoundDevice>& found) {
+    application_.Guard([&] {
+      logEvents(watcher_.announce(found, clock_()));
+      showDevices();
+    });
+  });
   workRetry_.setSingleShot(true);
-  workRetry_.setInterval(kWatchInterval);
+  workRetry_.setInterval(kWorkRetryInterval);
   connect(&workRetry_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::startNextWork); });
 }
 
 // The worker may still use the port: it stops before anything else goes.
 DevicesWindow::~DevicesWindow() {
-  watchTimer_.stop();
+  watchTicker_.stop();
   runner_.stopAndJoin();
   if (wireHeld_) wire_.release();
 }
@@ -166,6 +154,7 @@ void DevicesWindow::createControls() {
                                QStringLiteral("Reading"), QStringLiteral("Power"),
                                QStringLiteral("Margin")});
   DeviceList->setRootIsDecorated(false);
+  DeviceList->setUniformRowHeights(true);  // one line a row: no row measured at each change
   DeviceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
   DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -370,21 +359,22 @@ void DevicesWindow::WatchToggled(bool checked) {
   SearchButton->setEnabled(!checked);  // the watch does the searching
   AlarmsButton->setEnabled(!checked && !runner_.running());
   if (!checked) {
-    watchTimer_.stop();
+    watchTicker_.stop();
     runner_.requestStop();
     return;
   }
   lastReadStarted_.reset();  // a watch with reads starts with one
   knownBus_.clear();  // and with a search of the whole bus
-  watchTimer_.start();
-  watchTick();
+  watchTicker_.start();
 }
 
 // A search, or a read when one is asked for or "Read every" says one is due.
+// A run on the wire brings the next turn when it ends; a busy wire, one soon.
 void DevicesWindow::watchTick() {
   if (runner_.running()) return;
   if (!work_.empty()) return startNextWork();  // the pane's work goes between searches
   startRun(true, readRequested_ || readDue(), filterScope());
+  if (!runner_.running()) watchTicker_.next();
 }
 
 bool DevicesWindow::readDue() const {
@@ -418,6 +408,7 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
   // A watch over the whole bus verifies what it found last; a family's search walks
   // only that family's branch.
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  if (fromWatch) watchTicker_.started();
   runner_.start(port_, readThermometers, scope,
                 fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{});
 }
@@ -429,6 +420,7 @@ void DevicesWindow::runFinished(const DeviceSearchRun& run) {
     searchFinished(run);
   }
   startNextWork();
+  if (!runner_.running()) watchTicker_.next();
 }
 
 void DevicesWindow::showButtonsIdle() {
@@ -449,17 +441,22 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   alarmList_.reset();
   knownBus_ = KnownBus(*run.result);
   const auto events = watcher_.update(*run.result, clock_());
-  for (const DeviceEvent& event : events)
-    Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code))));
-  events_.insert(events_.end(), events.begin(), events.end());
+  logEvents(events);
   std::string summary = SearchSummaryText(*run.result);
   if (run.reading) {
     logReadings(*run.reading);
     summary += "; " + BusReadingSummaryText(*run.reading);
   }
+  const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty();
+  if (!watchTicker_.drawNow(news)) return;  // an unchanged bus is drawn every so often
   showDevices();
   LastSearch->setText(text(summary));
   if (run.portError || !run.errorText.empty()) showProblem(portFailureText(run));  // during the read
+}
+
+void DevicesWindow::logEvents(const std::vector<DeviceEvent>& events) {
+  for (const DeviceEvent& event : events) Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code))));
+  events_.insert(events_.end(), events.begin(), events.end());
 }
 
 void DevicesWindow::logReadings(const BusReading& reading) {
@@ -544,7 +541,7 @@ void DevicesWindow::showProblem(const QString& problem) {
 }
 
 void DevicesWindow::stopWatch() {
-  watchTimer_.stop();
+  watchTicker_.stop();
   const QSignalBlocker quiet(WatchButton);
   WatchButton->setChecked(false);
   SearchButton->setEnabled(true);
@@ -570,10 +567,13 @@ void DevicesWindow::showDevices() {
     DeviceList->addTopLevelItem(item);
   }
   rowCodes_.clear();
+  // The columns are fitted to their contents once, not at every cell: that measures them all.
+  DeviceList->header()->setSectionResizeMode(QHeaderView::Interactive);
   for (size_t row = 0; row < devices.size(); ++row) {
     showRow(*DeviceList->topLevelItem(static_cast<int>(row)), devices[row]);
     rowCodes_.push_back(devices[row].code);
   }
+  DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   DeviceList->viewport()->update();
   showSelected();
 }

@@ -25,6 +25,7 @@
 #include "DeviceSearchRunner.h"
 #include "DeviceReading.h"
 #include "DeviceWatcher.h"
+#include "WatchTicker.h"
 
 class DevicePane;
 class QAction;
@@ -46,7 +47,7 @@ class DevicesWindow : public QWidget {
  public:
   static constexpr int kHelpContext = 1400;
   static constexpr int kPaneHelpContext = 1410;  // names, the chart and the panels
-  static constexpr std::chrono::milliseconds kWatchInterval{250};
+  static constexpr std::chrono::milliseconds kWorkRetryInterval{250};  // the pane's work waiting for the wire
 
   DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
                 std::string iniPath, QWidget* parent = nullptr);
@@ -113,6 +114,7 @@ class DevicesWindow : public QWidget {
   void runPanelWork(DevicePanel::BusWork work, std::function<void(const QString&)> failed);
   void startNextWork();
   void workFinished(const DeviceSearchRun& run);
+  void logEvents(const std::vector<DeviceEvent>& events);
   void logReadings(const BusReading& reading);
   void showButtonsIdle();
   void stopWatch();
@@ -154,7 +156,7 @@ class DevicesWindow : public QWidget {
   std::optional<std::chrono::steady_clock::time_point> lastReadStarted_;
   bool readRequested_ = false;  // by Read while watching, for the watch's next turn
   std::vector<RomCode> knownBus_;  // found by the watch's last search: the next verifies it
-  QTimer watchTimer_;
+  WatchTicker watchTicker_;
   bool wireHeld_ = false;  // by this window, from a search's start to its end
   SavePathChooser savePathChooser_;
   SavePathChooser chartPathChooser_;

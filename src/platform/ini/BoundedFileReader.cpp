@@ -7,15 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace {
+TBoundedFileReader::TBoundedFileReader(TIniFileSystem& fileSystem, off_t maxFileSize)
+    : fileSystem_(fileSystem), maxFileSize_(maxFileSize) {}
 
-bool isReadableSize(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_size <= TBoundedFileReader::kMaxFileSize;
+bool TBoundedFileReader::IsReadableSize(const struct stat& info) const {
+  return S_ISREG(info.st_mode) && info.st_size <= maxFileSize_;
 }
-
-}  // namespace
-
-TBoundedFileReader::TBoundedFileReader(TIniFileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
 // Checked before the open, so that a device is never opened at all, and
 // again on the open descriptor, in case the path changed in between.
@@ -23,7 +20,7 @@ std::optional<std::string> TBoundedFileReader::Read(const std::string& path) {
   struct stat info {};
   if (fileSystem_.Stat(path, info) != 0)
     return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  if (!isReadableSize(info)) return std::nullopt;
+  if (!IsReadableSize(info)) return std::nullopt;
   const int fd = fileSystem_.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
   std::optional<std::string> text = ReadOpened(fd);
@@ -35,8 +32,8 @@ std::optional<std::string> TBoundedFileReader::Read(const std::string& path) {
 // does not have) is refused instead of read on.
 std::optional<std::string> TBoundedFileReader::ReadOpened(int fd) {
   struct stat info {};
-  if (fileSystem_.FileStat(fd, info) != 0 || !isReadableSize(info)) return std::nullopt;
-  const size_t limit = static_cast<size_t>(kMaxFileSize) + 1;
+  if (fileSystem_.FileStat(fd, info) != 0 || !IsReadableSize(info)) return std::nullopt;
+  const size_t limit = static_cast<size_t>(maxFileSize_) + 1;
   std::string text;
   char buffer[8192];
   while (text.size() < limit) {

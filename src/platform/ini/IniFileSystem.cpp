@@ -55,6 +55,10 @@ int TIniFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int TIniFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
 
+int TIniFileSystem::MakeFolder(const std::string& path, mode_t mode) {
+  return ::mkdir(path.c_str(), mode);
+}
+
 std::vector<std::string> TIniFileSystem::FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());

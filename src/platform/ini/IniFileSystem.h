@@ -30,6 +30,7 @@ public:
   virtual int Access(const std::string& path, int mode);
   virtual int Rename(const std::string& from, const std::string& to);
   virtual int Unlink(const std::string& path);
+  virtual int MakeFolder(const std::string& path, mode_t mode);
   // The names in a folder, without "." and ".."; empty when it cannot be read.
   virtual std::vector<std::string> FolderEntries(const std::string& folder);
   virtual uid_t EffectiveUserId();

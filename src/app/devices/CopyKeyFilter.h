@@ -1,0 +1,16 @@
+#pragma once
+// Ctrl+C on the Devices list copies whole rows instead of the current cell.
+
+#include <QObject>
+#include <functional>
+
+class CopyKeyFilter : public QObject {
+ public:
+  CopyKeyFilter(QObject* parent, std::function<void()> copy);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> copy_;
+};
