@@ -63,6 +63,9 @@ const RomCode kThermometer = *parseRomCode("28 EE 94 F7 27 16 01");    // CRC 8D
 const RomCode kSerialNumber = *parseRomCode("01 AA BB CC DD EE FF");  // CRC 2F appended
 const QString kThermometerFamily = "DS18B20 programmable-resolution thermometer";
 const QString kSerialNumberFamily = "DS2401, DS1990A silicon serial number";
+// The list's Family column shows the part; the whole name is its tooltip.
+const QString kThermometerPart = "DS18B20";
+const QString kSerialNumberPart = "DS2401, DS1990A";
 const QRegularExpression kClockText("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$");
 constexpr int kDeadlineMs = 10000;
 
@@ -194,8 +197,9 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
   EXPECT_EQ(window->SearchButton->text(), "Search");
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
   // At the first bit the thermometer's family (28) has 0 and the serial number's (01) has 1.
-  expectRow(row(0), "28EE94F72716018D", kThermometerFamily, "present");
-  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  expectRow(row(0), "28EE94F72716018D", kThermometerPart, "present");
+  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberPart, "present");
+  EXPECT_EQ(window->DeviceList->topLevelItem(0)->toolTip(2), kThermometerFamily);
   const QStringList logLines = window->Log->toPlainText().split('\n');
   ASSERT_EQ(logLines.size(), 2);
   EXPECT_TRUE(logLines[0].endsWith("  arrived  28EE94F72716018D  " + kThermometerFamily));
@@ -232,8 +236,8 @@ TEST_F(DevicesWindowTest, CopiesRowsWithCtrlCAndCodesFromTheContextMenu) {
   key(Qt::CTRL | Qt::Key_C);
   const QStringList lines = QApplication::clipboard()->text().split('\n');
   ASSERT_EQ(lines.size(), 2) << QApplication::clipboard()->text().toStdString();
-  expectRow(lines[0].split('\t'), "28EE94F72716018D", kThermometerFamily, "present");
-  expectRow(lines[1].split('\t'), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  expectRow(lines[0].split('\t'), "28EE94F72716018D", kThermometerPart, "present");
+  expectRow(lines[1].split('\t'), "01AABBCCDDEEFF2F", kSerialNumberPart, "present");
 
   const std::pair<QString, QString> entries[] = {{"Copy &ROM code", "01AABBCCDDEEFF2F"},
                                                  {"Copy as &bus path", "01.AABBCCDDEEFF"}};
@@ -260,7 +264,7 @@ TEST_F(DevicesWindowTest, CopiesRowsWithCtrlCAndCodesFromTheContextMenu) {
   const QModelIndex second = window->DeviceList->model()->index(1, 0);
   window->DeviceList->selectionModel()->setCurrentIndex(second, QItemSelectionModel::NoUpdate);
   key(Qt::CTRL | Qt::Key_C);
-  expectRow(QApplication::clipboard()->text().split('\t'), "01AABBCCDDEEFF2F", kSerialNumberFamily,
+  expectRow(QApplication::clipboard()->text().split('\t'), "01AABBCCDDEEFF2F", kSerialNumberPart,
             "present");
 }
 
@@ -301,8 +305,8 @@ TEST_F(DevicesWindowTest, F9ReadsTheThermometersIntoTheListAndTheLog) {
   EXPECT_GE(ticks, 5) << "the event loop ran during the 750 ms conversion";
   EXPECT_EQ(window->ReadButton->text(), "Read");
 
-  expectRow(row(0), "28EE94F72716018D", kThermometerFamily, "present", "23.0625 °C", "parasite");
-  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  expectRow(row(0), "28EE94F72716018D", kThermometerPart, "present", "23.0625 °C", "parasite");
+  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberPart, "present");
   const QStringList logLines = window->Log->toPlainText().split('\n');
   ASSERT_EQ(logLines.size(), 3);
   EXPECT_TRUE(logLines[2].endsWith("  reading  28EE94F72716018D  " + kThermometerFamily +
@@ -324,7 +328,7 @@ TEST_F(DevicesWindowTest, F9KeepsTheDevicesWhenTheAdapterGoesDuringTheRead) {
   ASSERT_TRUE(openDevices());
   key(Qt::Key_F9);
   ASSERT_TRUE(searchEnds());
-  expectRow(row(0), "28EE94F72716018D", kThermometerFamily, "present");
+  expectRow(row(0), "28EE94F72716018D", kThermometerPart, "present");
   EXPECT_EQ(window->LastSearch->text(), "The adapter is gone: Input/output error.");
   EXPECT_TRUE(messages->shown.empty());
 }
@@ -519,7 +523,7 @@ TEST_F(DevicesWindowTest, TheWatchVerifiesTheDevicesItKnows) {
                               kDeadlineMs));
   key(Qt::Key_F6);
   ASSERT_TRUE(searchEnds());
-  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "present");
+  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberPart, "present");
   // Told as soon as its search found it, and not again when the search ended.
   EXPECT_EQ(window->Log->toPlainText().count("  arrived  01AABBCCDDEEFF2F"), 2) << window->Log->toPlainText().toStdString();
   EXPECT_TRUE(messages->shown.empty());
@@ -967,8 +971,8 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   key(Qt::Key_F5);
   ASSERT_TRUE(searchEnds());
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
-  EXPECT_EQ(row(0)[2], kThermometerFamily);
-  EXPECT_EQ(row(1)[2], kThermometerFamily);
+  EXPECT_EQ(row(0)[2], kThermometerPart);
+  EXPECT_EQ(row(1)[2], kThermometerPart);
   EXPECT_TRUE(QRegularExpression("^2 devices, \\d+ ms, 107 round trips$")  // 58 + 49
                   .match(window->LastSearch->text())
                   .hasMatch())
@@ -1024,7 +1028,7 @@ TEST_F(SavedLog, IsTheCsvOfArrivalsAndDepartures) {
   simulator->setDevices({kThermometer});
   searchAt(kNoon + 1s);
   searchAt(kNoon + 2s);  // the second miss: gone
-  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberFamily, "gone");
+  expectRow(row(1), "01AABBCCDDEEFF2F", kSerialNumberPart, "gone");
 
   const auto path = folder / "devices.csv";
   saveTo(path);

@@ -155,6 +155,9 @@ void DevicesWindow::createControls() {
                                QStringLiteral("Margin")});
   DeviceList->setRootIsDecorated(false);
   DeviceList->setUniformRowHeights(true);  // one line a row: no row measured at each change
+  // The alarm mark as tall as the text: the rows' one height is not set by an icon.
+  const int line = DeviceList->fontMetrics().height();
+  DeviceList->setIconSize(QSize(line, line));
   DeviceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
   DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
   DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -581,7 +584,10 @@ void DevicesWindow::showDevices() {
 void DevicesWindow::showRow(QTreeWidgetItem& item, const WatchedDevice& device) {
   item.setText(NameColumn, text(nameOf(device.code)));
   item.setText(RomCodeColumn, text(RomCodeText(device.code)));
-  item.setText(FamilyColumn, text(FamilyName(device.code[0])));
+  // The part, short enough to leave the Reading in view; the whole name on pointing.
+  const FamilyEntry* family = FindFamily(device.code[0]);
+  item.setText(FamilyColumn, family ? QString::fromUtf8(family->parts) : text(FamilyText(device.code[0])));
+  item.setToolTip(FamilyColumn, text(FamilyName(device.code[0])));
   item.setText(CrcColumn, device.crcCorrect ? QStringLiteral("correct") : QStringLiteral("wrong"));
   item.setText(FirstSeenColumn, text(LocalClockText(device.firstSeen)));
   item.setText(LastSeenColumn, text(LocalClockText(device.lastSeen)));
