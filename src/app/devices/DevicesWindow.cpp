@@ -75,21 +75,6 @@ QString alarmText(const DeviceReading& reading) {
   return QStringLiteral("Outside its alarm limits") + limits;
 }
 
-// A failure of the port the search used: the adapter gone, the port closed, or another.
-QString portFailureText(const DeviceSearchRun& run) {
-  switch (run.portError) {
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-      return QStringLiteral("The adapter is gone: ") +
-             QString::fromLocal8Bit(std::strerror(run.portError)) + '.';
-    case EBADF:
-      return QStringLiteral("The port is closed.");
-    default:
-      return TApplication::StandardErrorText(QString::fromLocal8Bit(run.errorText.c_str()));
-  }
-}
-
 // Ctrl+C on the list copies whole rows instead of the current cell.
 class CopyKeyFilter : public QObject {
  public:
@@ -114,10 +99,9 @@ class CopyKeyFilter : public QObject {
 DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
                              std::string iniPath, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      port_(port),
-      wire_(wire),
       application_(application),
       iniPath_(std::move(iniPath)),
+      queue_(port, wire),
       names_(iniPath_),
       savePathChooser_([](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Save log"), QString(),
@@ -137,20 +121,14 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   application_.Guard([this] { loadNames(); });
   watchTimer_.setInterval(kWatchInterval);
   connect(&watchTimer_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::watchTick); });
-  connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
-    application_.Guard([&] { runFinished(run); });
+  connect(&queue_, &BusWorkQueue::searchFinished, this, [this](const DeviceSearchRun& run) {
+    application_.Guard([&] { searchFinished(run); });
   });
-  workRetry_.setSingleShot(true);
-  workRetry_.setInterval(kWatchInterval);
-  connect(&workRetry_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::startNextWork); });
+  connect(&queue_, &BusWorkQueue::operationEnded, this, &DevicesWindow::BusOperationEnded);
 }
 
-// The worker may still use the port: it stops before anything else goes.
-DevicesWindow::~DevicesWindow() {
-  watchTimer_.stop();
-  runner_.stopAndJoin();
-  if (wireHeld_) wire_.release();
-}
+// The worker may still use the port: the queue stops it before anything else goes.
+DevicesWindow::~DevicesWindow() { watchTimer_.stop(); }
 
 void DevicesWindow::createControls() {
   DeviceList = new QTreeWidget;
@@ -180,7 +158,7 @@ void DevicesWindow::createControls() {
           [this] { application_.Guard([this] { showSelected(); }); });
   // Called from the panels' own handlers: the error box stands guard for them.
   Pane = new DevicePane([this](DevicePanel::BusWork work, std::function<void(const QString&)> failed) {
-    application_.Guard([&] { runPanelWork(std::move(work), std::move(failed)); });
+    application_.Guard([&] { queue_.submit(std::move(work), std::move(failed)); });
   });
   DeviceList->installEventFilter(new CopyKeyFilter(this, [this] { guarded(&DevicesWindow::CopyRowsClick); }));
 
@@ -308,9 +286,8 @@ void DevicesWindow::showEvent(QShowEvent* event) {
 // whatever closes next; the place is kept whatever the settings file says.
 void DevicesWindow::closeEvent(QCloseEvent* event) {
   stopWatch();
-  if (runner_.running()) {
-    runner_.stopAndJoin();
-    endBusOperation();
+  if (queue_.running()) {
+    queue_.stopAndJoin();
     showButtonsIdle();
   }
   if (isVisible()) application_.Guard([this] { savePlacement(); });
@@ -319,8 +296,8 @@ void DevicesWindow::closeEvent(QCloseEvent* event) {
 
 // Search, or stop the search that runs.
 void DevicesWindow::SearchClick() {
-  if (runner_.running()) {
-    runner_.requestStop();
+  if (queue_.searchBusy()) {
+    queue_.stopSearch();
     return;
   }
   startRun(false, false, filterScope());
@@ -333,8 +310,8 @@ void DevicesWindow::ReadClick() {
     watchTick();
     return;
   }
-  if (runner_.running()) {
-    runner_.requestStop();
+  if (queue_.searchBusy()) {
+    queue_.stopSearch();
     return;
   }
   startRun(false, true, filterScope());
@@ -342,7 +319,7 @@ void DevicesWindow::ReadClick() {
 
 // Converts every thermometer, then lists the devices that answer the alarm search.
 void DevicesWindow::AlarmsClick() {
-  if (WatchButton->isChecked() || runner_.running()) return;
+  if (WatchButton->isChecked() || queue_.searchBusy()) return;
   startRun(false, false, SearchScope::alarm());
 }
 
@@ -361,10 +338,10 @@ void DevicesWindow::filterChanged() {
 
 void DevicesWindow::WatchToggled(bool checked) {
   SearchButton->setEnabled(!checked);  // the watch does the searching
-  AlarmsButton->setEnabled(!checked && !runner_.running());
+  AlarmsButton->setEnabled(!checked && !queue_.searchBusy());
   if (!checked) {
     watchTimer_.stop();
-    runner_.requestStop();
+    queue_.stopSearch();
     return;
   }
   lastReadStarted_.reset();  // a watch with reads starts with one
@@ -374,9 +351,9 @@ void DevicesWindow::WatchToggled(bool checked) {
 }
 
 // A search, or a read when one is asked for or "Read every" says one is due.
+// The queue gives the pane's and the clients' work its turns between searches.
 void DevicesWindow::watchTick() {
-  if (runner_.running()) return;
-  if (!work_.empty()) return startNextWork();  // the pane's work goes between searches
+  if (queue_.searchBusy()) return;
   startRun(true, readRequested_ || readDue(), filterScope());
 }
 
@@ -388,17 +365,22 @@ bool DevicesWindow::readDue() const {
 
 // A watch tick finding the wire busy simply waits for the next one.
 void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope scope) {
-  if (runner_.running()) return;
-  if (!wire_.tryAcquire()) {
-    if (!fromWatch)
-      LastSearch->setText(QStringLiteral("The port is busy: a command of the main window runs."));
-    return;
-  }
-  wireHeld_ = true;
-  if (!port_.Connected()) {
-    endBusOperation();
-    showProblem(QStringLiteral("The port is closed."));
-    return;
+  // A watch over the whole bus verifies what it found last; a family's search walks
+  // only that family's branch.
+  const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  switch (queue_.startSearch(readThermometers, scope,
+                             fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{})) {
+    case BusWorkQueue::SearchStart::Busy:
+      return;
+    case BusWorkQueue::SearchStart::WireHeld:
+      if (!fromWatch)
+        LastSearch->setText(QStringLiteral("The port is busy: a command of the main window runs."));
+      return;
+    case BusWorkQueue::SearchStart::PortClosed:
+      showProblem(QStringLiteral("The port is closed."));
+      return;
+    case BusWorkQueue::SearchStart::Started:
+      break;
   }
   alarmsRunning_ = scope.kind == SearchScope::Kind::Alarm;
   if (!fromWatch && !alarmsRunning_)
@@ -408,20 +390,6 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
     lastReadStarted_ = std::chrono::steady_clock::now();
     readRequested_ = false;
   }
-  // A watch over the whole bus verifies what it found last; a family's search walks
-  // only that family's branch.
-  const bool wholeBus = scope.kind == SearchScope::Kind::All;
-  runner_.start(port_, readThermometers, scope,
-                fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{});
-}
-
-void DevicesWindow::runFinished(const DeviceSearchRun& run) {
-  if (run.work) {
-    workFinished(run);
-  } else {
-    searchFinished(run);
-  }
-  startNextWork();
 }
 
 void DevicesWindow::showButtonsIdle() {
@@ -432,10 +400,9 @@ void DevicesWindow::showButtonsIdle() {
 
 void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   showButtonsIdle();
-  endBusOperation();
   if (!run.result) {
     knownBus_.clear();
-    showProblem(portFailureText(run));
+    showProblem(RunFailureText(run));
     return;
   }
   if (alarmsRunning_) return alarmsFinished(*run.result);
@@ -452,7 +419,7 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   }
   showDevices();
   LastSearch->setText(text(summary));
-  if (run.portError || !run.errorText.empty()) showProblem(portFailureText(run));  // during the read
+  if (run.portError || !run.errorText.empty()) showProblem(RunFailureText(run));  // during the read
 }
 
 void DevicesWindow::logReadings(const BusReading& reading) {
@@ -494,41 +461,6 @@ void DevicesWindow::alarmsFinished(const SearchResult& result) {
                                  : QStringLiteral("In alarm: %1").arg(text(SearchSummaryText(result))));
 }
 
-// The pane's work waits for the wire like a watch's search, and goes first when both wait.
-void DevicesWindow::runPanelWork(DevicePanel::BusWork work, std::function<void(const QString&)> failed) {
-  work_.push_back({std::move(work), std::move(failed)});
-  startNextWork();
-}
-
-void DevicesWindow::startNextWork() {
-  if (work_.empty() || runner_.running()) return;
-  if (!wire_.tryAcquire()) {
-    workRetry_.start();
-    return;
-  }
-  wireHeld_ = true;
-  PanelWork next = std::move(work_.front());
-  work_.pop_front();
-  if (!port_.Connected()) {
-    endBusOperation();
-    next.failed(QStringLiteral("The port is closed."));
-    return startNextWork();
-  }
-  workFailed_ = std::move(next.failed);
-  runner_.startWork(port_, std::move(next.work));
-}
-
-void DevicesWindow::workFinished(const DeviceSearchRun& run) {
-  endBusOperation();
-  const auto failed = std::move(workFailed_);
-  workFailed_ = nullptr;
-  if (!run.errorText.empty() || !run.workDone) {
-    if (failed) failed(portFailureText(run));
-    return;
-  }
-  run.workDone();
-}
-
 // The port cannot be used: the watch would only fail again.
 void DevicesWindow::showProblem(const QString& problem) {
   const bool watching = WatchButton->isChecked();
@@ -541,14 +473,8 @@ void DevicesWindow::stopWatch() {
   const QSignalBlocker quiet(WatchButton);
   WatchButton->setChecked(false);
   SearchButton->setEnabled(true);
-  AlarmsButton->setEnabled(!runner_.running());
-  runner_.requestStop();
-}
-
-void DevicesWindow::endBusOperation() {
-  if (wireHeld_) wire_.release();
-  wireHeld_ = false;
-  emit BusOperationEnded();
+  AlarmsButton->setEnabled(!queue_.searchBusy());
+  queue_.stopSearch();
 }
 
 // Rows stay where they are, so that a selection survives the watch's updates.
