@@ -281,6 +281,30 @@ TEST_F(DevicesWindowTest, TheMainWindowsCommandsDoNotRunWhileASearchRuns) {
   EXPECT_TRUE(messages->shown.empty());
 }
 
+// Work waiting in the queue does not keep a search off the bus: a search asked for
+// while work runs goes next, before the work queued before it.
+TEST_F(DevicesWindowTest, AWaitingSearchTakesItsTurnBetweenPiecesOfWork) {
+  startOn({kThermometer});
+  ASSERT_TRUE(openDevices());
+  holdSearchesAtTheGate();
+  std::string turns;
+  const auto work = [&turns](char name) {
+    return [&turns, name](WorkerBus&) -> std::function<void()> { return [&turns, name] { turns += name; }; };
+  };
+  QObject::connect(&window->Queue(), &BusWorkQueue::searchFinished, window, [&turns] { turns += 's'; });
+  window->Queue().submit(work('1'), [](const QString&) {});
+  ASSERT_TRUE(gate.waitEntered());
+  window->Queue().submit(work('2'), [](const QString&) {});
+  window->Queue().submit(work('3'), [](const QString&) {});
+  EXPECT_EQ(window->Queue().startSearch(false, {}, {}), BusWorkQueue::SearchStart::Started);
+  EXPECT_EQ(window->Queue().startSearch(false, {}, {}), BusWorkQueue::SearchStart::Busy);
+
+  gate.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.size() == 4; }, kDeadlineMs)) << turns;
+  EXPECT_EQ(turns, "1s23");
+  ASSERT_TRUE(searchEnds());
+}
+
 // F9 searches and reads; the window keeps answering through the conversion wait.
 TEST_F(DevicesWindowTest, F9ReadsTheThermometersIntoTheListAndTheLog) {
   startOn({kSerialNumber, kThermometer}, {},
