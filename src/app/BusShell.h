@@ -84,6 +84,9 @@ class BusShell {
   int write(const std::string& portName, const StopRequest& stopRequested, const std::string& device,
             size_t offset, const std::string& file);
 
+  // Opens the port as every mode that uses the bus does; false when it cannot (said).
+  bool openPort(TComPort& port, const std::string& portName);
+
  private:
   enum class MemoryUse { Read, Write };
 
@@ -96,7 +99,6 @@ class BusShell {
 
   int noMemory(const RomCode& code);
   void sayWritten(const RomCode& code, size_t offset, size_t written, size_t asked);
-  bool openPort(TComPort& port, const std::string& portName);
   // With the devices the search of the whole bus before found, a verification of them
   // (KnownBusSearch).
   SearchResult searchOnce(TComPort& port, const StopRequest& stopRequested, SearchScope scope = {},
