@@ -24,15 +24,16 @@ int RunServeMode(const CommandLine& line, const std::string& name, int argc, cha
   BusShell shell(std::cout, std::cerr, name, names);
   const std::string portName = line.port.empty() ? BusShell::settingsPort() : line.port;
   TComPort port;
-  if (!shell.openPort(port, portName)) return BusShell::kPortUnusable;
   WireAccess wire;
   BusWorkQueue queue(port, wire);
   OwServer server(queue, [names] { return names.all(); }, line.readOnly);
+  // Before the port: an address in use leaves no lock behind.
   if (!server.listen(*address)) {
     std::cerr << name << ": cannot listen on " << line.listen << ": " << server.errorString().toStdString()
               << '\n';
     return BusShell::kPortUnusable;
   }
+  if (!shell.openPort(port, portName)) return BusShell::kPortUnusable;
   std::cerr << "Serving the bus on " << devicePathForPort(portName) << " at "
             << server.addressText().toStdString() << std::endl;
   TerminationSignals stop([&application] { application.quit(); });
