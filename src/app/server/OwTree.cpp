@@ -252,12 +252,13 @@ void OwTree::list(const OwPath& path, const Request& request, bool uncached, Rep
   if (!path.isDirectory()) return send(kNotADirectory, {});
   switch (path.kind) {
     case OwPath::Kind::Root:
-      return devices(uncached, [this, base, flags, send](int32_t ret, const std::vector<RomCode>& codes) {
+      return devices(uncached, [this, base, flags, send, under = path.uncached](int32_t ret,
+                                                                                const std::vector<RomCode>& codes) {
         std::vector<ListingEntry> entries;
         for (const RomCode& code : codes) entries.push_back({base + '/' + deviceEntry(code, flags), true});
         if (flags & kBusListFlag)
-          for (const char* folder : {"bus.0", "uncached", "settings", "structure", "simultaneous", "alarm"})
-            entries.push_back({base + '/' + folder, true});
+          for (const std::string folder : {"bus.0", "uncached", "settings", "structure", "simultaneous", "alarm"})
+            if (!(under && folder == "uncached")) entries.push_back({base + '/' + folder, true});
         send(ret, entries);
       });
     case OwPath::Kind::Alarm: return alarmDevices(devicesListed);
