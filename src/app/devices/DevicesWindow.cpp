@@ -38,6 +38,7 @@
 #include "KnownBusSearch.h"
 #include "LogView.h"
 #include "ReadingChartBox.h"
+#include "ServerSettings.h"
 #include "TApplication.h"
 #include "TComPort.h"
 #include "WindowPlacement.h"
@@ -194,6 +195,8 @@ void DevicesWindow::createControls() {
   Log->setMaximumBlockCount(10000);  // a watch left on for days stays small
   LastSearch = new QLabel;
   LastSearch->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Serving = new QLabel;
+  Serving->hide();
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(SearchButton);
@@ -222,6 +225,7 @@ void DevicesWindow::createControls() {
   layout->addLayout(saving);
   layout->addWidget(Log, 2);
   layout->addWidget(LastSearch);
+  layout->addWidget(Serving);
 
   setTabOrder(DeviceList, SearchButton);
   setTabOrder(SearchButton, FamilyFilter);
@@ -459,6 +463,17 @@ void DevicesWindow::alarmsFinished(const SearchResult& result) {
   const size_t count = result.devices.size();
   LastSearch->setText(count == 0 ? QStringLiteral("No device is in alarm.")
                                  : QStringLiteral("In alarm: %1").arg(text(SearchSummaryText(result))));
+}
+
+void DevicesWindow::ServeBus(bool on) {
+  server_.reset();
+  Serving->hide();
+  if (!on) return;
+  server_ = StartServer(queue_, ReadServerSettings(iniPath_), [this] { return names_.all(); });
+  const auto show = [this] { Serving->setText(text(ServingText(*server_))); };
+  connect(server_.get(), &OwServer::clientsChanged, this, show);
+  show();
+  Serving->show();
 }
 
 // The port cannot be used: the watch would only fail again.

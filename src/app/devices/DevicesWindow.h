@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "DeviceWatcher.h"
 
 class DevicePane;
+class OwServer;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -66,6 +68,7 @@ class DevicesWindow : public QWidget {
   ReadingChartBox* Chart;
   QPlainTextEdit* Log;
   QLabel* LastSearch;  // what the last search did
+  QLabel* Serving;     // while the bus is served: where, and to how many clients
 
   void SearchClick();
   void WatchToggled(bool checked);
@@ -77,6 +80,10 @@ class DevicesWindow : public QWidget {
   void CopyRowsClick();
   void CopyRomCodeClick();
   void CopyBusPathClick();
+  // Serves the bus over the owserver protocol on [Server] Listen= and ReadOnly=, or stops;
+  // throws when the address cannot be listened on.
+  void ServeBus(bool on);
+  bool ServingBus() const { return server_ != nullptr; }
 
   // True while a search or a read holds the wire and the worker uses the port.
   bool BusOperationRunning() const { return queue_.running(); }
@@ -130,6 +137,7 @@ class DevicesWindow : public QWidget {
   TApplication& application_;
   std::string iniPath_;
   BusWorkQueue queue_;
+  std::unique_ptr<OwServer> server_;  // goes before the queue it submits to
   DeviceWatcher watcher_;
   std::vector<DeviceEvent> events_;  // the log, in order
   std::map<RomCode, DeviceReading> readings_;  // the latest of each thermometer

@@ -174,7 +174,9 @@ void OwTree::readProperty(const RomCode& code, const std::string& name, bool unc
                       return Value{0, result.values[0].text};
                     },
                     deliver),
-                [deliver](const QString&) { deliver({kIoError, {}}); });
+                [tree = QPointer<OwTree>(this), deliver](const QString&) {
+                  if (tree) deliver({kIoError, {}});
+                });
 }
 
 void OwTree::write(const OwPath& path, const Request& request, Reply reply) {
@@ -214,7 +216,9 @@ void OwTree::writeProperty(const RomCode& code, const std::string& name, const s
                                             .outcome);
                     },
                     deliver),
-                [deliver](const QString&) { deliver(kIoError); });
+                [tree = QPointer<OwTree>(this), deliver](const QString&) {
+                  if (tree) deliver(kIoError);
+                });
 }
 
 // One Skip ROM and Convert T for the whole bus.
@@ -234,7 +238,9 @@ void OwTree::convertAll(const std::string& data, Reply reply, uint32_t flags) {
                       return 0;
                     },
                     deliver),
-                [deliver](const QString&) { deliver(kIoError); });
+                [tree = QPointer<OwTree>(this), deliver](const QString&) {
+                  if (tree) deliver(kIoError);
+                });
 }
 
 void OwTree::list(const OwPath& path, const Request& request, bool uncached, Reply reply) {
@@ -335,7 +341,9 @@ void OwTree::alarmDevices(DevicesDone done) {
                       const bool listed = result.outcome == SearchOutcome::Devices || result.outcome == SearchOutcome::NoPresence;
                       done(listed ? 0 : kIoError, FoundCodes(result));
                     }),
-                [done](const QString&) { done(kIoError, {}); });
+                [tree = QPointer<OwTree>(this), done](const QString&) {
+                  if (tree) done(kIoError, {});
+                });
 }
 
 void OwTree::onDevice(const RomCode& code, bool uncached, std::function<void(int32_t ret)> done) {
