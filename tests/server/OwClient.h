@@ -75,6 +75,14 @@ class OwClient {
     }
   }
 
+  // Whatever comes until the server closes the connection or the time is up.
+  std::string rest(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string all;
+    for (std::string part; read(part, 1, deadline); part.clear()) all += part;
+    return all;
+  }
+
   // True when the server closed the connection within the time.
   bool closedWithin(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -6,8 +6,9 @@
 
 namespace {
 
-// A whole request and the start of the next, at most.
-constexpr size_t kLongestBuffered = 2 * (ow::kHeaderBytes + ow::kLongestPayload);
+// A whole request with its tokens and the start of the next, at most.
+constexpr size_t kLongestBuffered =
+    2 * (ow::kHeaderBytes + ow::kLongestPayload + ow::kMostTokens * ow::kTokenBytes);
 
 }  // namespace
 

@@ -91,11 +91,20 @@ std::optional<int> DeviceFormatOf(uint32_t flags) {
 
 void RequestReader::append(std::string_view bytes) { buffer_.append(bytes); }
 
+// A request that another server passed on (bit 16 of the version) carries that server's
+// tokens after the payload, 16 bytes each, as many as the version's low 16 bits say.
+size_t RequestReader::tokenBytes(const Header& header) {
+  if (!(header.version & kServerMessage)) return 0;
+  return static_cast<size_t>(header.version & 0xFFFF) * kTokenBytes;
+}
+
 RequestReader::State RequestReader::state() const {
   if (buffer_.size() < kHeaderBytes) return State::NeedMore;
   const Header header = DecodeHeader(buffer_);
   if (header.payload < 0 || header.payload > kLongestPayload) return State::Bad;
-  return buffer_.size() >= kHeaderBytes + static_cast<size_t>(header.payload) ? State::Ready : State::NeedMore;
+  if ((header.version & 0xFFFF) > kMostTokens) return State::Bad;
+  const size_t whole = kHeaderBytes + static_cast<size_t>(header.payload) + tokenBytes(header);
+  return buffer_.size() >= whole ? State::Ready : State::NeedMore;
 }
 
 // A WRITE's payload is the path, its NUL and the value; the others' the path and its NUL.
@@ -114,7 +123,7 @@ Request RequestReader::take() {
   } else {
     request.pathWellFormed = rest.find_first_not_of('\0') == std::string_view::npos;
   }
-  buffer_.erase(0, kHeaderBytes + payload);
+  buffer_.erase(0, kHeaderBytes + payload + tokenBytes(request.header));
   return request;
 }
 

@@ -37,6 +37,10 @@ constexpr int32_t kNotWritable = -95;
 constexpr size_t kHeaderBytes = 24;
 constexpr int32_t kLongestPayload = 64 * 1024;
 constexpr size_t kLongestPath = 1024;
+// A request passed on by another server: its version has this bit, and its tokens in the low 16 bits.
+constexpr int32_t kServerMessage = 0x10000;
+constexpr size_t kTokenBytes = 16;
+constexpr int32_t kMostTokens = 256;
 
 enum class TemperatureScale { Celsius, Fahrenheit, Kelvin, Rankine };
 
@@ -93,6 +97,8 @@ class RequestReader {
     Ready,     // take() gives it
     Bad,       // a header no request has: a payload over kLongestPayload or negative
   };
+
+  static size_t tokenBytes(const Header& header);
 
   // The caller bounds what it appends: the socket's read buffer holds the rest.
   void append(std::string_view bytes);

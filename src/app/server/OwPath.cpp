@@ -1,5 +1,6 @@
 #include "OwPath.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "OwMessage.h"
@@ -66,14 +67,14 @@ std::optional<OwPath> ParseOwPath(const std::string& text, const std::map<RomCod
   for (const std::string& part : parts)
     if (part == "..") return std::nullopt;
   bool uncached = false;
-  // The bus and /uncached may come first in either order, each once.
-  for (int prefix = 0; prefix < 2 && !parts.empty(); ++prefix) {
-    if (parts[0] == "uncached" && !uncached) {
-      uncached = true;
-    } else if (parts[0] == "bus.0") {
-    } else {
-      break;
-    }
+  // The bus, /uncached and the output forms /json and /text that owhttpd asks for may
+  // come first, in any order, each once; they name the same tree.
+  std::vector<std::string> prefixes{"uncached", "bus.0", "json", "text"};
+  while (!parts.empty()) {
+    const auto prefix = std::find(prefixes.begin(), prefixes.end(), parts[0]);
+    if (prefix == prefixes.end()) break;
+    if (*prefix == "uncached") uncached = true;
+    prefixes.erase(prefix);
     parts.erase(parts.begin());
   }
   OwPath path;

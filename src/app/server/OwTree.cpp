@@ -20,7 +20,7 @@ using namespace ow;
 
 // What every device has beside its family's properties, read from its code alone.
 constexpr const char* kStaticNames[] = {"address", "alias", "crc8", "family", "id", "locator",
-                                        "present", "r_address", "r_id", "type"};
+                                        "present", "r_address", "r_id", "r_locator", "type"};
 
 bool isStatic(const std::string& name) {
   return std::any_of(std::begin(kStaticNames), std::end(kStaticNames), [&](const char* s) { return name == s; });
@@ -300,11 +300,18 @@ void OwTree::list(const OwPath& path, const Request& request, bool uncached, Rep
   }
 }
 
+// A client in front of the server (a chained owserver, owhttpd) learns the device's code
+// from the reply: its eight bytes, bus order; zeros for a path that names no device.
 void OwTree::present(const OwPath& path, bool uncached, Reply reply, uint32_t flags) {
-  if (!path.device) return reply(ReplyBytes(0, flags));
+  if (!path.device) return reply(EncodeHeader({0, 8, 0, flags, 0, 0}) + std::string(8, '\0'));
   if (path.kind == OwPath::Kind::Property && !hasProperty(*path.device, path.property))
     return reply(ReplyBytes(kNoSuchPath, flags));
-  onDevice(*path.device, uncached, [reply, flags](int32_t ret) { reply(ReplyBytes(ret, flags)); });
+  const RomCode code = *path.device;
+  onDevice(code, uncached, [reply, flags, code](int32_t ret) {
+    if (ret < 0) return reply(ReplyBytes(ret, flags));
+    // owserver leaves the size at 0 here.
+    reply(EncodeHeader({0, 8, 0, flags, 0, 0}) + std::string(code.begin(), code.end()));
+  });
 }
 
 void OwTree::devices(bool uncached, DevicesDone done) {
@@ -383,7 +390,7 @@ std::optional<std::string> OwTree::staticValue(const RomCode& code, const std::s
   if (name == "r_id") return hexOf(code, 1, 6, true);
   if (name == "type") return partOf(code[0]);
   if (name == "present") return "1";
-  if (name == "locator") return "FFFFFFFFFFFFFFFF";
+  if (name == "locator" || name == "r_locator") return "FFFFFFFFFFFFFFFF";  // no locator on this bus
   if (name == "alias") {
     const auto named = nameList_.find(code);
     return named == nameList_.end() ? std::string() : named->second;
