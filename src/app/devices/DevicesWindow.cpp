@@ -7,13 +7,11 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QCloseEvent>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -29,11 +27,12 @@
 #include <sys/stat.h>
 
 #include "ContextMenuKey.h"
+#include "CopyKeyFilter.h"
 #include "DeviceLog.h"
 #include "DevicePane.h"
+#include "DevicesPlacement.h"
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
-#include "IniFile.h"
 #include "IniFileSystem.h"
 #include "KnownBusSearch.h"
 #include "LogView.h"
@@ -41,13 +40,11 @@
 #include "ServerSettings.h"
 #include "TApplication.h"
 #include "TComPort.h"
-#include "WindowPlacement.h"
 #include "WholeFileSave.h"
 #include "WireAccess.h"
 
 namespace {
 
-constexpr char kSection[] = "Devices";
 enum Column { NameColumn, RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
               StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
 const QSize kDefaultSize(1100, 720);  // every column, the pane and the chart in view at first
@@ -76,25 +73,6 @@ QString alarmText(const DeviceReading& reading) {
   return QStringLiteral("Outside its alarm limits") + limits;
 }
 
-// Ctrl+C on the list copies whole rows instead of the current cell.
-class CopyKeyFilter : public QObject {
- public:
-  CopyKeyFilter(QObject* parent, std::function<void()> copy)
-      : QObject(parent), copy_(std::move(copy)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (!isKey || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
-    if (event->type() == QEvent::KeyPress) copy_();
-    event->accept();
-    return true;
-  }
-
- private:
-  std::function<void()> copy_;
-};
-
 }  // namespace
 
 DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
@@ -118,7 +96,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   // On a screen smaller than the default size, the screen's available area instead.
   resize(screen() ? kDefaultSize.boundedTo(screen()->availableGeometry().size()) : kDefaultSize);
   // Before the first show creates the native window, which takes the size it has then.
-  application_.Guard([this] { loadPlacement(); });
+  application_.Guard([this] { LoadDevicesPlacement(*this, iniPath_); });
   application_.Guard([this] { loadNames(); });
   watchTimer_.setInterval(kWatchInterval);
   connect(&watchTimer_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::watchTick); });
@@ -294,7 +272,7 @@ void DevicesWindow::closeEvent(QCloseEvent* event) {
     queue_.stopAndJoin();
     showButtonsIdle();
   }
-  if (isVisible()) application_.Guard([this] { savePlacement(); });
+  if (isVisible()) application_.Guard([this] { SaveDevicesPlacement(*this, iniPath_); });
   event->accept();
 }
 
@@ -652,30 +630,4 @@ void DevicesWindow::SaveChartClick() {
   if (suffix.isEmpty()) path += QStringLiteral(".png");
   const QByteArray image = Chart->image(suffix == QLatin1String("svg") ? "svg" : "png");
   SaveWhole(path.toStdString(), image.toStdString(), "chart");
-}
-
-void DevicesWindow::loadPlacement() {
-  const TIniFile ini(iniPath_);
-  QList<int> values;
-  for (const char* key : {"Left", "Top", "Width", "Height"}) {
-    bool ok = false;
-    const int value = QString::fromStdString(ini.ReadString(kSection, key, "")).toInt(&ok);
-    if (!ok) return;  // no place kept yet: the default size, where the desktop puts it
-    values << value;
-  }
-  // A kept size larger than the screen (a hand-edited file) is cut to it: a window of
-  // 32767 pixels a side would take gigabytes, and be written back as it is.
-  QSize size = QSize(values[2], values[3]).expandedTo(minimumSizeHint());
-  if (screen()) size = size.boundedTo(screen()->availableGeometry().size());
-  resize(size);
-  const QRect kept(QPoint(values[0], values[1]), size);
-  move(screen() ? placedInside(kept, screen()->availableGeometry()) : kept.topLeft());
-}
-
-void DevicesWindow::savePlacement() {
-  TIniFile ini(iniPath_);
-  ini.WriteInteger(kSection, "Left", pos().x());
-  ini.WriteInteger(kSection, "Top", pos().y());
-  ini.WriteInteger(kSection, "Width", width());
-  ini.WriteInteger(kSection, "Height", height());
 }

@@ -131,8 +131,6 @@ class DevicesWindow : public QWidget {
   void showContextMenu(const QPoint& at);
   QStringList selectedRows(int column) const;
   QString rowText(const QTreeWidgetItem& item, int column) const;
-  void loadPlacement();
-  void savePlacement();
 
   TApplication& application_;
   std::string iniPath_;
