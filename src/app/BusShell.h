@@ -88,6 +88,9 @@ class BusShell {
   int write(const std::string& portName, const StopRequest& stopRequested, const std::string& device,
             size_t offset, const std::string& file);
 
+  // Opens the port as every mode that uses the bus does; false when it cannot (said).
+  bool openPort(TComPort& port, const std::string& portName);
+
  private:
   enum class MemoryUse { Read, Write };
 
@@ -100,7 +103,6 @@ class BusShell {
 
   int noMemory(const RomCode& code);
   void sayWritten(const RomCode& code, size_t offset, size_t written, size_t asked);
-  bool openPort(TComPort& port, const std::string& portName);
   // With devices expected on the whole bus (found by the search before, or last seen on
   // the port), a verification of them (KnownBusSearch), telling `newDevices` of those
   // found on branches it did not expect.

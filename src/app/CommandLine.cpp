@@ -19,7 +19,7 @@ struct ModeOption {
 constexpr ModeOption kModes[] = {
     {"--search", Action::Search}, {"--watch", Action::Watch}, {"--name", Action::Name},
     {"--get", Action::Get},       {"--set", Action::Set},     {"--dump", Action::Dump},
-    {"--write", Action::Write},
+    {"--write", Action::Write},   {"--serve", Action::Serve},
 };
 
 std::optional<Action> modeOf(const std::string& arg) {
@@ -66,15 +66,18 @@ void once(bool& given, const std::string& option) {
 // The options that go with some modes only, and whether they were given.
 struct Given {
   bool port = false, read = false, readEvery = false, alarm = false, family = false, json = false;
-  bool full = false;
+  bool full = false, listen = false, readOnly = false;
 };
 
 void checkFits(const CommandLine& line, const Given& given) {
   const Action mode = line.action;
   const bool usesBus = mode == Action::Search || mode == Action::Watch || mode == Action::Get ||
-                       mode == Action::Set || mode == Action::Dump || mode == Action::Write;
+                       mode == Action::Set || mode == Action::Dump || mode == Action::Write ||
+                       mode == Action::Serve;
   if (given.port && !usesBus)
-    throw Misuse{"--port goes with --search, --watch, --get, --set, --dump or --write"};
+    throw Misuse{"--port goes with --search, --watch, --get, --set, --dump, --write or --serve"};
+  if (given.listen && mode != Action::Serve) throw Misuse{"--listen goes with --serve"};
+  if (given.readOnly && mode != Action::Serve) throw Misuse{"--read-only goes with --serve"};
   if (given.read && mode != Action::Search) throw Misuse{"--read goes with --search"};
   if (given.alarm && mode != Action::Search) throw Misuse{"--alarm goes with --search"};
   if (given.family && mode != Action::Search) throw Misuse{"--family goes with --search"};
@@ -83,6 +86,18 @@ void checkFits(const CommandLine& line, const Given& given) {
   if (given.json && mode != Action::Search && mode != Action::Watch && mode != Action::Get)
     throw Misuse{"--json goes with --search, --watch or --get"};
   if (given.alarm && given.family) throw Misuse{"--alarm and --family cannot go together"};
+}
+
+// HOST:PORT, an IPv6 address in brackets: [::]:4304. The host itself is checked where
+// the socket is made.
+bool listenAddressShape(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string host = text.substr(0, colon), port = text.substr(colon + 1);
+  const bool bracketed = host.front() == '[' && host.back() == ']' && host.size() > 2;
+  if (!bracketed && host.find_first_of(":[]") != std::string::npos) return false;
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  return std::stoi(port) <= 65535;
 }
 
 // A memory offset: decimal digits, or 0x and hex digits.
@@ -166,7 +181,7 @@ CommandLine parseShellMode(const std::vector<std::string>& args) {
     }
     if (const auto mode = modeOf(arg)) {
       if (modeGiven)
-        throw Misuse{"one mode at a time: --search, --watch, --name, --get, --set, --dump or --write"};
+        throw Misuse{"one mode at a time: --search, --watch, --name, --get, --set, --dump, --write or --serve"};
       modeGiven = true;
       line.action = *mode;
     } else if (arg == "--read") {
@@ -191,6 +206,15 @@ CommandLine parseShellMode(const std::vector<std::string>& args) {
       const auto value = optionValue(args, i, "--family");
       line.family = value ? familyCode(*value) : std::nullopt;
       if (!line.family) throw Misuse{"--family takes a family code of two hex digits, e.g. 28"};
+    } else if (arg == "--read-only") {
+      once(given.readOnly, arg);
+      line.readOnly = true;
+    } else if (isOption(arg, "--listen")) {
+      once(given.listen, "--listen");
+      const auto value = optionValue(args, i, "--listen");
+      if (!value || !listenAddressShape(*value))
+        throw Misuse{"--listen takes HOST:PORT, e.g. 127.0.0.1:4304 or [::]:4304"};
+      line.listen = *value;
     } else if (isOption(arg, "--port")) {
       once(given.port, "--port");
       const auto value = optionValue(args, i, "--port");
@@ -236,7 +260,8 @@ std::string CommandLine::usageText(const std::string& name) {
          "       " + name + " --get DEVICE PROPERTY... [--json] [--port PORT]\n"
          "       " + name + " --set DEVICE PROPERTY=VALUE... [--port PORT]\n"
          "       " + name + " --dump DEVICE [--port PORT]\n"
-         "       " + name + " --write DEVICE OFFSET FILE [--port PORT]";
+         "       " + name + " --write DEVICE OFFSET FILE [--port PORT]\n"
+         "       " + name + " --serve [--listen HOST:PORT] [--read-only] [--port PORT]";
 }
 
 std::string CommandLine::helpText(const std::string& name) {
@@ -292,6 +317,14 @@ std::string CommandLine::helpText(const std::string& name) {
          "               write FILE's bytes into the memory at OFFSET (decimal or 0x\n"
          "               hex) through the scratchpad, then read them back and compare;\n"
          "               a write that did not end says how many bytes it wrote\n"
+         "  --serve      serve the bus to the 1-Wire file system's clients (owread,\n"
+         "               owhttpd, owfs, Home Assistant) over the owserver protocol\n"
+         "               until SIGINT, SIGTERM or SIGHUP; the protocol has no\n"
+         "               authentication\n"
+         "  --listen HOST:PORT\n"
+         "               with --serve: the address to listen on, default 127.0.0.1:4304;\n"
+         "               0.0.0.0:4304 or [::]:4304 open it to the network\n"
+         "  --read-only  with --serve: refuse every write\n"
          "  --json       with --search, --watch or --get: JSON Lines, one object a device\n"
          "               or event, with the keys code, crc, family, description, name (if\n"
          "               any), the readings by property name (those that failed in\n"
@@ -338,7 +371,8 @@ std::string CommandLine::helpText(const std::string& name) {
          "different or the device's answers broke the write. The modes that use the bus\n"
          "ended by SIGHUP, SIGINT or SIGTERM: 129, 130 or 143 (128 + the signal's\n"
          "number). All that use the bus: 3 when the port or the adapter cannot be used,\n"
-         "or the output cannot be written. --name: 3 when Tessik.INI cannot be written.\n";
+         "or the output cannot be written. --name: 3 when Tessik.INI cannot be written.\n"
+         "--serve: 0 on SIGINT, SIGTERM or SIGHUP, 3 when the address is in use.\n";
 }
 
 std::string CommandLine::versionText() { return "Tessik Reader " TESSIK_VERSION "\n"; }

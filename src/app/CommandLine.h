@@ -2,7 +2,7 @@
 // The program's command line: --help, --version, or one of the shell modes: --search
 // (with --read, --alarm or --family FF, --full), --watch (with --read-every SECONDS), --name
 // DEVICE [TEXT], --get DEVICE PROPERTY..., --set DEVICE PROPERTY=VALUE..., --dump DEVICE,
-// --write DEVICE OFFSET FILE; --json for
+// --write DEVICE OFFSET FILE, --serve (with --listen HOST:PORT and --read-only); --json for
 // --search, --watch and --get, and --port for the modes that use the bus.
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "DeviceProperties.h"
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Search, Watch, Name, Get, Set, Dump, Write, Misuse };
+  enum class Action { Run, Help, Version, Search, Watch, Name, Get, Set, Dump, Write, Serve, Misuse };
 
   Action action = Action::Run;
   std::string port;    // --port's value; empty: the settings file's
@@ -30,6 +30,10 @@ struct CommandLine {
   std::vector<PropertySetting> settings;   // --set
   size_t offset = 0;          // --write: where FILE's bytes go
   std::string file;           // --write
+  std::string listen = kDefaultListen;  // --serve --listen HOST:PORT
+  bool readOnly = false;      // --serve --read-only
+
+  static constexpr const char* kDefaultListen = "127.0.0.1:4304";
 
   static constexpr int kLongestReadInterval = 3600;
 

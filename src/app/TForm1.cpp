@@ -164,6 +164,8 @@ void TForm1::createMenu() {
   MenuHelpKey::setHelpContext(OneWire1->menuAction(), DevicesWindow::kHelpContext);
   Devices1 = menuAction(OneWire1, QStringLiteral("Devices..."), DevicesWindow::kHelpContext,
                         QKeySequence(Qt::Key_F3));
+  ServeBus1 = menuAction(OneWire1, QStringLiteral("Serve the bus"), DevicesWindow::kHelpContext);
+  ServeBus1->setCheckable(true);
 
   Help = bar->addMenu(QStringLiteral("Help"));
   MenuHelpKey::setHelpContext(Help->menuAction(), 0);
@@ -190,6 +192,7 @@ void TForm1::connectHandlers() {
   connect(Communication1, &QAction::triggered, this,
           [this] { runCommand(&TForm1::Communication1Click); });
   connect(Devices1, &QAction::triggered, this, guarded(&TForm1::Devices1Click));
+  connect(ServeBus1, &QAction::triggered, this, guarded(&TForm1::ServeBus1Click));
   connect(Contents1, &QAction::triggered, this, guarded(&TForm1::Contents1Click));
   connect(helpIndex1, &QAction::triggered, this, guarded(&TForm1::helpIndex1Click));
   connect(About1, &QAction::triggered, this, guarded(&TForm1::About1Click));
@@ -387,6 +390,16 @@ void TForm1::RestoreRateOnError(const std::function<void()>& steps) {
     }
     throw;
   }
+}
+
+// The Devices window's queue serves the clients in turn with its own work; an address
+// that cannot be listened on leaves the item unchecked.
+void TForm1::ServeBus1Click() {
+  const bool on = ServeBus1->isChecked();
+  ServeBus1->setChecked(false);
+  if (on) Devices1Click();
+  if (devicesWindow_) devicesWindow_->ServeBus(on);
+  ServeBus1->setChecked(devicesWindow_ && devicesWindow_->ServingBus());
 }
 
 void TForm1::Devices1Click() {

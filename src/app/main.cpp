@@ -13,6 +13,7 @@
 #include "DeviceNames.h"
 #include "DisplayCheck.h"
 #include "ProgramState.h"
+#include "ServeMode.h"
 #include "ShellStopSignals.h"
 #include "StandardDescriptors.h"
 #include "TApplication.h"
@@ -77,6 +78,7 @@ int main(int argc, char* argv[]) {
     case CommandLine::Action::Set:
     case CommandLine::Action::Dump:
     case CommandLine::Action::Write: return runShellMode(line, name);
+    case CommandLine::Action::Serve: return RunServeMode(line, name, argc, argv);
     case CommandLine::Action::Run: break;
   }
 

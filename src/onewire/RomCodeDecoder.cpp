@@ -1,5 +1,7 @@
 #include "RomCodeDecoder.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "FamilyTable.h"
@@ -52,17 +54,45 @@ std::string BusPathText(const RomCode& code) {
   return HexText(code[0]) + "." + HexText(code.data() + 1, 6);
 }
 
+// A dot may stand after the family and before the CRC, as the 1-Wire file systems
+// write them: 28.EE94F7271601, 28EE94F7271601, 28.EE94F7271601.8D, 28.EE94F72716018D,
+// 28EE94F7271601.8D and 28EE94F72716018D.
 std::optional<RomCode> RomCodeFromText(const std::string& text) {
-  std::string digits = text;
-  const bool busPath = text.size() == 15 && text[2] == '.';
-  if (busPath) digits.erase(2, 1);
-  else if (text.size() != 16) return std::nullopt;
-  if (digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return std::nullopt;
+  std::string digits;
+  bool dotAfterFamily = false, dotBeforeCrc = false;
+  for (const char c : text) {
+    if (c != '.') {
+      if (!std::isxdigit(static_cast<unsigned char>(c)) || digits.size() == 16) return std::nullopt;
+      digits.push_back(c);
+    } else if (digits.size() == 2 && !dotAfterFamily) {
+      dotAfterFamily = true;
+    } else if (digits.size() == 14 && !dotBeforeCrc) {
+      dotBeforeCrc = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits.size() != 14 && digits.size() != 16) return std::nullopt;
+  if (dotBeforeCrc && digits.size() != 16) return std::nullopt;
   RomCode code{};
   for (size_t i = 0; i < digits.size() / 2; ++i)
     code[i] = static_cast<uint8_t>(std::stoi(digits.substr(2 * i, 2), nullptr, 16));
-  if (busPath) code[7] = OneWireCrc8(code.data(), 7);
+  if (digits.size() == 14) code[7] = OneWireCrc8(code.data(), 7);
   return code;
+}
+
+std::string RomCodeFormText(const RomCode& code, RomCodeForm form) {
+  const std::string hex = RomCodeText(code);
+  const std::string family = hex.substr(0, 2), id = hex.substr(2, 12), crc = hex.substr(14, 2);
+  switch (form) {
+    case RomCodeForm::FamilyDotId: return family + '.' + id;
+    case RomCodeForm::FamilyId: return family + id;
+    case RomCodeForm::FamilyDotIdDotCrc: return family + '.' + id + '.' + crc;
+    case RomCodeForm::FamilyDotIdCrc: return family + '.' + id + crc;
+    case RomCodeForm::FamilyIdDotCrc: return family + id + '.' + crc;
+    case RomCodeForm::FamilyIdCrc: return hex;
+  }
+  return hex;
 }
 
 std::string RomCodeText(const RomReading& reading) {

@@ -40,9 +40,12 @@ std::string RomReadTimingText(const std::string& echoes, bool afterPresence);
 std::string RomCodeText(const RomCode& code);
 // "28.EE94F7271601": the form of 1-Wire file systems.
 std::string BusPathText(const RomCode& code);
-// The code a text in either form names, any letter case; the second form gets its CRC
-// computed. Empty for any other text.
+// The code a text in any form of RomCodeForm names, any letter case; a form without the
+// CRC gets it computed. Empty for any other text.
 std::optional<RomCode> RomCodeFromText(const std::string& text);
+// The forms the 1-Wire file systems list a device in, "f.i" to "fic" (f family, i id, c CRC).
+enum class RomCodeForm { FamilyDotId, FamilyId, FamilyDotIdDotCrc, FamilyDotIdCrc, FamilyIdDotCrc, FamilyIdCrc };
+std::string RomCodeFormText(const RomCode& code, RomCodeForm form);
 // The same for a reading; empty when it holds no code.
 std::string RomCodeText(const RomReading& reading);
 std::string BusPathText(const RomReading& reading);

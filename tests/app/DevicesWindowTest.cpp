@@ -21,15 +21,18 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <QScreen>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +50,7 @@
 #include "BatteryMonitorPanel.h"
 #include "CounterPanel.h"
 #include "MemoryPanel.h"
+#include "OwClient.h"
 #include "SwitchPanel.h"
 #include "THelpViewer.h"
 #include "BusMaster.h"
@@ -288,6 +292,96 @@ TEST_F(DevicesWindowTest, TheMainWindowsCommandsDoNotRunWhileASearchRuns) {
   EXPECT_EQ(row(0)[1], "28EE94F72716018D");
   EXPECT_EQ(bytesOnTheWire(9600), 1u);  // the search's own reset, no Reset/Detect
   EXPECT_TRUE(messages->shown.empty());
+}
+
+// Work waiting in the queue does not keep a search off the bus: a search asked for
+// while work runs goes next, before the work queued before it.
+TEST_F(DevicesWindowTest, AWaitingSearchTakesItsTurnBetweenPiecesOfWork) {
+  startOn({kThermometer});
+  ASSERT_TRUE(openDevices());
+  holdSearchesAtTheGate();
+  std::string turns;
+  const auto work = [&turns](char name) {
+    return [&turns, name](WorkerBus&) -> std::function<void()> { return [&turns, name] { turns += name; }; };
+  };
+  QObject::connect(&window->Queue(), &BusWorkQueue::searchFinished, window, [&turns] { turns += 's'; });
+  window->Queue().submit(work('1'), [](const QString&) {});
+  ASSERT_TRUE(gate.waitEntered());
+  window->Queue().submit(work('2'), [](const QString&) {});
+  window->Queue().submit(work('3'), [](const QString&) {});
+  EXPECT_EQ(window->Queue().startSearch(false, {}, {}), BusWorkQueue::SearchStart::Started);
+  EXPECT_EQ(window->Queue().startSearch(false, {}, {}), BusWorkQueue::SearchStart::Busy);
+
+  gate.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turns.size() == 4; }, kDeadlineMs)) << turns;
+  EXPECT_EQ(turns, "1s23");
+  ASSERT_TRUE(searchEnds());
+}
+
+// 1-Wire -> "Serve the bus": clients are served while the window watches, and the
+// watch goes on meanwhile.
+TEST_F(DevicesWindowTest, ServesTheBusWhileItsWatchRuns) {
+  startOn({kThermometer});
+  std::ofstream(iniPath(), std::ios::app) << "[Server]\nListen=127.0.0.1:0\n";
+  ASSERT_TRUE(openDevices());
+  int searches = 0;
+  QObject::connect(&window->Queue(), &BusWorkQueue::searchFinished, window, [&] { ++searches; });
+  key(Qt::Key_F6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return searches >= 1; }, kDeadlineMs));
+
+  form->ServeBus1->trigger();
+  ASSERT_TRUE(form->ServeBus1->isChecked()) << messages->texts().size();
+  const QRegularExpression serving("^Serving at 127\\.0\\.0\\.1:(\\d+), 0 clients$");
+  const auto match = serving.match(window->Serving->text());
+  ASSERT_TRUE(match.hasMatch()) << window->Serving->text().toStdString();
+  ASSERT_TRUE(window->Serving->isVisible());
+  const int port = match.captured(1).toInt();
+
+  // The client blocks on its socket: it runs beside the window's event loop.
+  std::atomic<bool> read = false, release = false;
+  std::string temperature;
+  const int searchesBefore = searches;
+  std::thread client([&] {
+    OwClient held(port);
+    held.request(ow::kNop, "", ow::kPersistenceFlag);
+    held.reply();
+    for (int i = 0; i < 3; ++i) {
+      OwClient once(port);
+      once.request(ow::kRead, "/uncached/28.EE94F7271601/temperature");
+      if (const auto reply = once.reply()) temperature = reply->payload;
+    }
+    read = true;
+    while (!release) std::this_thread::sleep_for(10ms);
+  });
+  const bool served = QTest::qWaitFor([&] { return read.load(); }, 30000);
+  const bool counted = QTest::qWaitFor([&] { return window->Serving->text().endsWith(", 1 client"); }, kDeadlineMs);
+  release = true;
+  client.join();
+  ASSERT_TRUE(served);
+  EXPECT_TRUE(counted) << window->Serving->text().toStdString();
+  EXPECT_EQ(temperature, "          25");
+  EXPECT_GE(searches, searchesBefore + 2);  // the watch went on between the reads
+  EXPECT_TRUE(window->WatchButton->isChecked());
+
+  form->ServeBus1->trigger();
+  EXPECT_FALSE(form->ServeBus1->isChecked());
+  EXPECT_FALSE(window->Serving->isVisible());
+  EXPECT_FALSE(OwClient(port).connected());
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+TEST_F(DevicesWindowTest, AnAddressInUseGivesTheErrorBoxAndServesNothing) {
+  startOn({kThermometer});
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  std::ofstream(iniPath(), std::ios::app) << "[Server]\nListen=127.0.0.1:" << taken.serverPort() << "\n";
+  form->ServeBus1->trigger();
+  EXPECT_FALSE(form->ServeBus1->isChecked());
+  ASSERT_EQ(messages->shown.size(), 1u);
+  EXPECT_TRUE(messages->shown[0].text.contains("Cannot listen on 127.0.0.1:" + QString::number(taken.serverPort())))
+      << messages->shown[0].text.toStdString();
+  ASSERT_TRUE(form->Devices());
+  EXPECT_FALSE(form->Devices()->ServingBus());
 }
 
 // F9 searches and reads; the window keeps answering through the conversion wait.

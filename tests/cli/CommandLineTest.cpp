@@ -89,7 +89,8 @@ const std::string kUsage =
     "       Tessik --get DEVICE PROPERTY... [--json] [--port PORT]\n"
     "       Tessik --set DEVICE PROPERTY=VALUE... [--port PORT]\n"
     "       Tessik --dump DEVICE [--port PORT]\n"
-    "       Tessik --write DEVICE OFFSET FILE [--port PORT]\n";
+    "       Tessik --write DEVICE OFFSET FILE [--port PORT]\n"
+    "       Tessik --serve [--listen HOST:PORT] [--read-only] [--port PORT]\n";
 
 // What is wrong comes first, then the usage.
 std::string misuse(const std::string& problem) { return "Tessik: " + problem + "\n" + kUsage; }
@@ -119,14 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"QtOption", {"-platform", "offscreen"}, 2, "", misuse("unknown option '-platform'")},
         ArgumentCase{"EmptyArgument", {""}, 2, "", misuse("unexpected argument ''")},
         ArgumentCase{"BothModes", {"--search", "--watch"}, 2, "",
-                     misuse("one mode at a time: --search, --watch, --name, --get, --set, --dump or --write")},
+                     misuse("one mode at a time: --search, --watch, --name, --get, --set, --dump, --write or --serve")},
         ArgumentCase{"ModeTwice", {"--watch", "--port", "/dev/null", "--watch"}, 2, "",
-                     misuse("one mode at a time: --search, --watch, --name, --get, --set, --dump or --write")},
+                     misuse("one mode at a time: --search, --watch, --name, --get, --set, --dump, --write or --serve")},
         ArgumentCase{"ModeWithUnknownOption", {"--search", "--verbose"}, 2, "",
                      misuse("unknown option '--verbose'")},
         ArgumentCase{"ModeWithHelp", {"--help", "--search"}, 2, "", misuse("--help stands alone")},
         ArgumentCase{"PortWithoutMode", {"--port", "/dev/null"}, 2, "",
-                     misuse("--port goes with --search, --watch, --get, --set, --dump or --write")},
+                     misuse("--port goes with --search, --watch, --get, --set, --dump, --write or --serve")},
+        ArgumentCase{"ListenWithoutServe", {"--search", "--listen", "127.0.0.1:4304"}, 2, "",
+                     misuse("--listen goes with --serve")},
+        ArgumentCase{"ReadOnlyWithoutServe", {"--watch", "--read-only"}, 2, "", misuse("--read-only goes with --serve")},
+        ArgumentCase{"ListenWithoutPort", {"--serve", "--listen", "127.0.0.1"}, 2, "",
+                     misuse("--listen takes HOST:PORT, e.g. 127.0.0.1:4304 or [::]:4304")},
+        ArgumentCase{"ListenIpv6WithoutBrackets", {"--serve", "--listen=::1:4304"}, 2, "",
+                     misuse("--listen takes HOST:PORT, e.g. 127.0.0.1:4304 or [::]:4304")},
+        ArgumentCase{"ListenPortTooHigh", {"--serve", "--listen", "0.0.0.0:65536"}, 2, "",
+                     misuse("--listen takes HOST:PORT, e.g. 127.0.0.1:4304 or [::]:4304")},
+        ArgumentCase{"ListenHostNoAddress", {"--serve", "--listen", "example.org:4304"}, 2, "",
+                     "Tessik: --listen takes an address, not 'example.org:4304'\n"},
         ArgumentCase{"PortWithoutValue", {"--search", "--port"}, 2, "", misuse("--port needs a port")},
         ArgumentCase{"PortEmpty", {"--watch", "--port="}, 2, "", misuse("--port needs a port")},
         ArgumentCase{"PortTwice", {"--port=/dev/null", "--search", "--port", "/dev/null"}, 2, "",

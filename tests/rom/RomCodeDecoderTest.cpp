@@ -107,3 +107,21 @@ TEST(FamilyTable, NamesKnownFamiliesByPartAndFunction) {
 }
 
 }  // namespace
+
+// Every form the 1-Wire file systems list a device in names it, and each is written back
+// as listed; a dot anywhere else, or a CRC dot without the CRC, names nothing.
+TEST(RomCodeFormsTest, EveryFileSystemFormNamesTheDevice) {
+  const RomCode code{0x28, 0xEE, 0x94, 0xF7, 0x27, 0x16, 0x01, 0x8D};
+  const std::pair<RomCodeForm, const char*> forms[] = {
+      {RomCodeForm::FamilyDotId, "28.EE94F7271601"},       {RomCodeForm::FamilyId, "28EE94F7271601"},
+      {RomCodeForm::FamilyDotIdDotCrc, "28.EE94F7271601.8D"}, {RomCodeForm::FamilyDotIdCrc, "28.EE94F72716018D"},
+      {RomCodeForm::FamilyIdDotCrc, "28EE94F7271601.8D"},  {RomCodeForm::FamilyIdCrc, "28EE94F72716018D"},
+  };
+  for (const auto& [form, text] : forms) {
+    EXPECT_EQ(RomCodeFormText(code, form), text);
+    EXPECT_EQ(RomCodeFromText(text), code) << text;
+  }
+  EXPECT_EQ(RomCodeFromText("28.ee94f7271601.8d"), code);
+  for (const char* text : {"2.8EE94F7271601", "28.EE94F7271601.", "28..EE94F7271601", "28EE94F727160", "28EE94F72716018D0"})
+    EXPECT_EQ(RomCodeFromText(text), std::nullopt) << text;
+}

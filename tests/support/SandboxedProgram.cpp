@@ -180,6 +180,16 @@ bool SandboxedProgram::waitForOutput(const std::function<bool(const std::string&
   return true;
 }
 
+bool SandboxedProgram::waitForError(const std::function<bool(const std::string&)>& enough,
+                                    std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!enough(err_)) {
+    if (pid_ < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    readAvailable(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 void SandboxedProgram::closeOutput() {
   if (outFd_ >= 0) ::close(outFd_);
   outFd_ = -1;

@@ -41,6 +41,8 @@ public:
   // output; false at the deadline or when the output ended first.
   bool waitForOutput(const std::function<bool(const std::string&)>& enough,
                      std::chrono::milliseconds timeout);
+  // The same for the standard error.
+  bool waitForError(const std::function<bool(const std::string&)>& enough, std::chrono::milliseconds timeout);
   // Stops reading the standard output, as a reader that goes away does.
   void closeOutput();
   // What the program wrote; whole once it has ended.

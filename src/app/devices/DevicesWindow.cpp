@@ -7,13 +7,11 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QCloseEvent>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -32,24 +30,23 @@
 #include "CopyKeyFilter.h"
 #include "DeviceLog.h"
 #include "DevicePane.h"
+#include "DevicesPlacement.h"
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "SuggestedFileName.h"
 #include "SwitchProperties.h"
-#include "IniFile.h"
 #include "IniFileSystem.h"
 #include "KnownBusSearch.h"
 #include "LogView.h"
 #include "ReadingChartBox.h"
+#include "ServerSettings.h"
 #include "TApplication.h"
 #include "TComPort.h"
-#include "WindowPlacement.h"
 #include "WholeFileSave.h"
 #include "WireAccess.h"
 
 namespace {
 
-constexpr char kSection[] = "Devices";
 enum Column { NameColumn, RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
               StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
 const QSize kDefaultSize(1100, 720);  // every column, the pane and the chart in view at first
@@ -77,30 +74,14 @@ QString alarmText(const DeviceReading& reading) {
   return QStringLiteral("Outside its alarm limits") + limits;
 }
 
-// A failure of the port the search used: the adapter gone, the port closed, or another.
-QString portFailureText(const DeviceSearchRun& run) {
-  switch (run.portError) {
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-      return QStringLiteral("The adapter is gone: ") +
-             QString::fromLocal8Bit(std::strerror(run.portError)) + '.';
-    case EBADF:
-      return QStringLiteral("The port is closed.");
-    default:
-      return TApplication::StandardErrorText(QString::fromLocal8Bit(run.errorText.c_str()));
-  }
-}
-
 }  // namespace
 
 DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
                              std::string iniPath, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      port_(port),
-      wire_(wire),
       application_(application),
       iniPath_(std::move(iniPath)),
+      queue_(port, wire),
       names_(iniPath_),
       watchTicker_([this] { guarded(&DevicesWindow::watchTick); }),
       savePathChooser_([](QWidget* parent) {
@@ -121,29 +102,27 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   // On a screen smaller than the default size, the screen's available area instead.
   resize(screen() ? kDefaultSize.boundedTo(screen()->availableGeometry().size()) : kDefaultSize);
   // Before the first show creates the native window, which takes the size it has then.
-  application_.Guard([this] { loadPlacement(); });
+  application_.Guard([this] { LoadDevicesPlacement(*this, iniPath_); });
   application_.Guard([this] { loadNames(); });
-  connect(&runner_, &DeviceSearchRunner::finished, this, [this](const DeviceSearchRun& run) {
-    application_.Guard([&] { runFinished(run); });
+  connect(&queue_, &BusWorkQueue::searchFinished, this, [this](const DeviceSearchRun& run) {
+    application_.Guard([&] { searchFinished(run); });
+  });
+  connect(&queue_, &BusWorkQueue::operationEnded, this, &DevicesWindow::BusOperationEnded);
+  // The watch's next turn when the wire is free again and the queue's work has had its own.
+  connect(&queue_, &BusWorkQueue::operationEnded, this, [this] {
+    if (watchTicker_.active() && !queue_.running()) watchTicker_.next();
   });
   // A device touched to the reader is told as soon as the search finds it.
-  connect(&runner_, &DeviceSearchRunner::newDevices, this, [this](const std::vector<FoundDevice>& found) {
+  connect(&queue_.runner(), &DeviceSearchRunner::newDevices, this, [this](const std::vector<FoundDevice>& found) {
     application_.Guard([&] {
       logEvents(watcher_.announce(found, clock_()));
       showDevices();
     });
   });
-  workRetry_.setSingleShot(true);
-  workRetry_.setInterval(kWorkRetryInterval);
-  connect(&workRetry_, &QTimer::timeout, this, [this] { guarded(&DevicesWindow::startNextWork); });
 }
 
-// The worker may still use the port: it stops before anything else goes.
-DevicesWindow::~DevicesWindow() {
-  watchTicker_.stop();
-  runner_.stopAndJoin();
-  if (wireHeld_) wire_.release();
-}
+// The worker may still use the port: the queue stops it before anything else goes.
+DevicesWindow::~DevicesWindow() { watchTicker_.stop(); }
 
 void DevicesWindow::createControls() {
   DeviceList = new QTreeWidget;
@@ -177,7 +156,7 @@ void DevicesWindow::createControls() {
           [this] { application_.Guard([this] { showSelected(); }); });
   // Called from the panels' own handlers: the error box stands guard for them.
   Pane = new DevicePane([this](DevicePanel::BusWork work, std::function<void(const QString&)> failed) {
-    application_.Guard([&] { runPanelWork(std::move(work), std::move(failed)); });
+    application_.Guard([&] { queue_.submit(std::move(work), std::move(failed)); });
   });
   DeviceList->installEventFilter(new CopyKeyFilter(this, [this] { guarded(&DevicesWindow::CopyRowsClick); }));
 
@@ -213,6 +192,8 @@ void DevicesWindow::createControls() {
   Log->setMaximumBlockCount(10000);  // a watch left on for days stays small
   LastSearch = new QLabel;
   LastSearch->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Serving = new QLabel;
+  Serving->hide();
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(SearchButton);
@@ -241,6 +222,7 @@ void DevicesWindow::createControls() {
   layout->addLayout(saving);
   layout->addWidget(Log, 2);
   layout->addWidget(LastSearch);
+  layout->addWidget(Serving);
 
   setTabOrder(DeviceList, SearchButton);
   setTabOrder(SearchButton, FamilyFilter);
@@ -307,19 +289,18 @@ void DevicesWindow::showEvent(QShowEvent* event) {
 // whatever closes next; the place is kept whatever the settings file says.
 void DevicesWindow::closeEvent(QCloseEvent* event) {
   stopWatch();
-  if (runner_.running()) {
-    runner_.stopAndJoin();
-    endBusOperation();
+  if (queue_.running()) {
+    queue_.stopAndJoin();
     showButtonsIdle();
   }
-  if (isVisible()) application_.Guard([this] { savePlacement(); });
+  if (isVisible()) application_.Guard([this] { SaveDevicesPlacement(*this, iniPath_); });
   event->accept();
 }
 
 // Search, or stop the search that runs.
 void DevicesWindow::SearchClick() {
-  if (runner_.running()) {
-    runner_.requestStop();
+  if (queue_.searchBusy()) {
+    queue_.stopSearch();
     return;
   }
   startRun(false, false, filterScope());
@@ -332,8 +313,8 @@ void DevicesWindow::ReadClick() {
     watchTick();
     return;
   }
-  if (runner_.running()) {
-    runner_.requestStop();
+  if (queue_.searchBusy()) {
+    queue_.stopSearch();
     return;
   }
   startRun(false, true, filterScope());
@@ -341,7 +322,7 @@ void DevicesWindow::ReadClick() {
 
 // Converts every thermometer, then lists the devices that answer the alarm search.
 void DevicesWindow::AlarmsClick() {
-  if (WatchButton->isChecked() || runner_.running()) return;
+  if (WatchButton->isChecked() || queue_.searchBusy()) return;
   startRun(false, false, SearchScope::alarm());
 }
 
@@ -360,10 +341,10 @@ void DevicesWindow::filterChanged() {
 
 void DevicesWindow::WatchToggled(bool checked) {
   SearchButton->setEnabled(!checked);  // the watch does the searching
-  AlarmsButton->setEnabled(!checked && !runner_.running());
+  AlarmsButton->setEnabled(!checked && !queue_.searchBusy());
   if (!checked) {
     watchTicker_.stop();
-    runner_.requestStop();
+    queue_.stopSearch();
     return;
   }
   lastReadStarted_.reset();  // a watch with reads starts with one
@@ -372,12 +353,12 @@ void DevicesWindow::WatchToggled(bool checked) {
 }
 
 // A search, or a read when one is asked for or "Read every" says one is due.
-// A run on the wire brings the next turn when it ends; a busy wire, one soon.
+// The queue gives the pane's and the clients' work its turns between searches; a run on
+// the wire brings the next turn when it ends, a busy wire one soon.
 void DevicesWindow::watchTick() {
-  if (runner_.running()) return;
-  if (!work_.empty()) return startNextWork();  // the pane's work goes between searches
+  if (queue_.searchBusy()) return;
   startRun(true, readRequested_ || readDue(), filterScope());
-  if (!runner_.running()) watchTicker_.next();
+  if (!queue_.searchBusy()) watchTicker_.next();
 }
 
 bool DevicesWindow::readDue() const {
@@ -388,18 +369,24 @@ bool DevicesWindow::readDue() const {
 
 // A watch tick finding the wire busy simply waits for the next one.
 void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope scope) {
-  if (runner_.running()) return;
-  if (!wire_.tryAcquire()) {
-    if (!fromWatch)
-      LastSearch->setText(QStringLiteral("The port is busy: a command of the main window runs."));
-    return;
+  // A watch over the whole bus verifies what it found last; a family's search walks
+  // only that family's branch.
+  const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  switch (queue_.startSearch(readThermometers, scope,
+                             fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{})) {
+    case BusWorkQueue::SearchStart::Busy:
+      return;
+    case BusWorkQueue::SearchStart::WireHeld:
+      if (!fromWatch)
+        LastSearch->setText(QStringLiteral("The port is busy: a command of the main window runs."));
+      return;
+    case BusWorkQueue::SearchStart::PortClosed:
+      showProblem(QStringLiteral("The port is closed."));
+      return;
+    case BusWorkQueue::SearchStart::Started:
+      break;
   }
-  wireHeld_ = true;
-  if (!port_.Connected()) {
-    endBusOperation();
-    showProblem(QStringLiteral("The port is closed."));
-    return;
-  }
+  if (fromWatch) watchTicker_.started();
   alarmsRunning_ = scope.kind == SearchScope::Kind::Alarm;
   if (!fromWatch && !alarmsRunning_)
     (readThermometers ? ReadButton : SearchButton)->setText(QStringLiteral("Stop"));
@@ -408,22 +395,6 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
     lastReadStarted_ = std::chrono::steady_clock::now();
     readRequested_ = false;
   }
-  // A watch over the whole bus verifies what it found last; a family's search walks
-  // only that family's branch.
-  const bool wholeBus = scope.kind == SearchScope::Kind::All;
-  if (fromWatch) watchTicker_.started();
-  runner_.start(port_, readThermometers, scope,
-                fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{});
-}
-
-void DevicesWindow::runFinished(const DeviceSearchRun& run) {
-  if (run.work) {
-    workFinished(run);
-  } else {
-    searchFinished(run);
-  }
-  startNextWork();
-  if (!runner_.running()) watchTicker_.next();
 }
 
 void DevicesWindow::showButtonsIdle() {
@@ -434,10 +405,9 @@ void DevicesWindow::showButtonsIdle() {
 
 void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   showButtonsIdle();
-  endBusOperation();
   if (!run.result) {
     knownBus_.clear();
-    showProblem(portFailureText(run));
+    showProblem(RunFailureText(run));
     return;
   }
   if (alarmsRunning_) return alarmsFinished(*run.result);
@@ -454,7 +424,7 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   if (!watchTicker_.drawNow(news)) return;  // an unchanged bus is drawn every so often
   showDevices();
   LastSearch->setText(text(summary));
-  if (run.portError || !run.errorText.empty()) showProblem(portFailureText(run));  // during the read
+  if (run.portError || !run.errorText.empty()) showProblem(RunFailureText(run));  // during the read
 }
 
 void DevicesWindow::logEvents(const std::vector<DeviceEvent>& events) {
@@ -501,39 +471,15 @@ void DevicesWindow::alarmsFinished(const SearchResult& result) {
                                  : QStringLiteral("In alarm: %1").arg(text(SearchSummaryText(result))));
 }
 
-// The pane's work waits for the wire like a watch's search, and goes first when both wait.
-void DevicesWindow::runPanelWork(DevicePanel::BusWork work, std::function<void(const QString&)> failed) {
-  work_.push_back({std::move(work), std::move(failed)});
-  startNextWork();
-}
-
-void DevicesWindow::startNextWork() {
-  if (work_.empty() || runner_.running()) return;
-  if (!wire_.tryAcquire()) {
-    workRetry_.start();
-    return;
-  }
-  wireHeld_ = true;
-  PanelWork next = std::move(work_.front());
-  work_.pop_front();
-  if (!port_.Connected()) {
-    endBusOperation();
-    next.failed(QStringLiteral("The port is closed."));
-    return startNextWork();
-  }
-  workFailed_ = std::move(next.failed);
-  runner_.startWork(port_, std::move(next.work));
-}
-
-void DevicesWindow::workFinished(const DeviceSearchRun& run) {
-  endBusOperation();
-  const auto failed = std::move(workFailed_);
-  workFailed_ = nullptr;
-  if (!run.errorText.empty() || !run.workDone) {
-    if (failed) failed(portFailureText(run));
-    return;
-  }
-  run.workDone();
+void DevicesWindow::ServeBus(bool on) {
+  server_.reset();
+  Serving->hide();
+  if (!on) return;
+  server_ = StartServer(queue_, ReadServerSettings(iniPath_), [this] { return names_.all(); });
+  const auto show = [this] { Serving->setText(text(ServingText(*server_))); };
+  connect(server_.get(), &OwServer::clientsChanged, this, show);
+  show();
+  Serving->show();
 }
 
 // The port cannot be used: the watch would only fail again.
@@ -548,14 +494,8 @@ void DevicesWindow::stopWatch() {
   const QSignalBlocker quiet(WatchButton);
   WatchButton->setChecked(false);
   SearchButton->setEnabled(true);
-  AlarmsButton->setEnabled(!runner_.running());
-  runner_.requestStop();
-}
-
-void DevicesWindow::endBusOperation() {
-  if (wireHeld_) wire_.release();
-  wireHeld_ = false;
-  emit BusOperationEnded();
+  AlarmsButton->setEnabled(!queue_.searchBusy());
+  queue_.stopSearch();
 }
 
 // Rows stay where they are, so that a selection survives the watch's updates.
@@ -724,30 +664,4 @@ void DevicesWindow::SaveChartClick() {
   if (suffix.isEmpty()) path += QStringLiteral(".png");
   const QByteArray image = Chart->image(suffix == QLatin1String("svg") ? "svg" : "png");
   SaveWhole(path.toStdString(), image.toStdString(), "chart");
-}
-
-void DevicesWindow::loadPlacement() {
-  const TIniFile ini(iniPath_);
-  QList<int> values;
-  for (const char* key : {"Left", "Top", "Width", "Height"}) {
-    bool ok = false;
-    const int value = QString::fromStdString(ini.ReadString(kSection, key, "")).toInt(&ok);
-    if (!ok) return;  // no place kept yet: the default size, where the desktop puts it
-    values << value;
-  }
-  // A kept size larger than the screen (a hand-edited file) is cut to it: a window of
-  // 32767 pixels a side would take gigabytes, and be written back as it is.
-  QSize size = QSize(values[2], values[3]).expandedTo(minimumSizeHint());
-  if (screen()) size = size.boundedTo(screen()->availableGeometry().size());
-  resize(size);
-  const QRect kept(QPoint(values[0], values[1]), size);
-  move(screen() ? placedInside(kept, screen()->availableGeometry()) : kept.topLeft());
-}
-
-void DevicesWindow::savePlacement() {
-  TIniFile ini(iniPath_);
-  ini.WriteInteger(kSection, "Left", pos().x());
-  ini.WriteInteger(kSection, "Top", pos().y());
-  ini.WriteInteger(kSection, "Width", width());
-  ini.WriteInteger(kSection, "Height", height());
 }

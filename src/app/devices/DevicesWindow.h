@@ -6,28 +6,30 @@
 // shows the selected device and what it can do. "Alarms" lists the devices in alarm,
 // and a family filter narrows every search to one family.
 //
-// Each search runs on the runner's worker thread while this window holds the wire;
-// the main window's commands do not start meanwhile, and a search does not start
-// while one of them runs. Widgets are touched on this window's thread only.
+// Each search and the pane's work run in turn on the bus-work queue, which holds the
+// wire meanwhile; the main window's commands do not start meanwhile, and a search does
+// not start while one of them runs. Widgets are touched on this window's thread only.
 
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "DeviceNames.h"
 #include "DevicePanel.h"
+#include "BusWorkQueue.h"
 #include "DeviceSearchRunner.h"
 #include "DeviceReading.h"
 #include "DeviceWatcher.h"
 #include "WatchTicker.h"
 
 class DevicePane;
+class OwServer;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -67,6 +69,7 @@ class DevicesWindow : public QWidget {
   ReadingChartBox* Chart;
   QPlainTextEdit* Log;
   QLabel* LastSearch;  // what the last search did
+  QLabel* Serving;     // while the bus is served: where, and to how many clients
 
   void SearchClick();
   void WatchToggled(bool checked);
@@ -78,10 +81,15 @@ class DevicesWindow : public QWidget {
   void CopyRowsClick();
   void CopyRomCodeClick();
   void CopyBusPathClick();
+  // Serves the bus over the owserver protocol on [Server] Listen= and ReadOnly=, or stops;
+  // throws when the address cannot be listened on.
+  void ServeBus(bool on);
+  bool ServingBus() const { return server_ != nullptr; }
 
   // True while a search or a read holds the wire and the worker uses the port.
-  bool BusOperationRunning() const { return runner_.running(); }
-  DeviceSearchRunner& Runner() { return runner_; }
+  bool BusOperationRunning() const { return queue_.running(); }
+  DeviceSearchRunner& Runner() { return queue_.runner(); }
+  BusWorkQueue& Queue() { return queue_; }
 
   // Asked for the file "Save log..." writes; empty: cancelled. Tests put their own here.
   using SavePathChooser = std::function<QString(QWidget* parent)>;
@@ -108,17 +116,12 @@ class DevicesWindow : public QWidget {
   void startRun(bool fromWatch, bool readThermometers, SearchScope scope);
   SearchScope filterScope() const;
   void filterChanged();
-  void runFinished(const DeviceSearchRun& run);
   void searchFinished(const DeviceSearchRun& run);
   void alarmsFinished(const SearchResult& result);
-  void runPanelWork(DevicePanel::BusWork work, std::function<void(const QString&)> failed);
-  void startNextWork();
-  void workFinished(const DeviceSearchRun& run);
   void logEvents(const std::vector<DeviceEvent>& events);
   void logReadings(const BusReading& reading);
   void showButtonsIdle();
   void stopWatch();
-  void endBusOperation();
   void showDevices();
   void showRow(QTreeWidgetItem& item, const WatchedDevice& device);
   void showSelected();
@@ -130,14 +133,11 @@ class DevicesWindow : public QWidget {
   void showContextMenu(const QPoint& at);
   QStringList selectedRows(int column) const;
   QString rowText(const QTreeWidgetItem& item, int column) const;
-  void loadPlacement();
-  void savePlacement();
 
-  TComPort& port_;
-  WireAccess& wire_;
   TApplication& application_;
   std::string iniPath_;
-  DeviceSearchRunner runner_;
+  BusWorkQueue queue_;
+  std::unique_ptr<OwServer> server_;  // goes before the queue it submits to
   DeviceWatcher watcher_;
   std::vector<DeviceEvent> events_;  // the log, in order
   std::map<RomCode, DeviceReading> readings_;  // the latest of each thermometer
@@ -146,18 +146,10 @@ class DevicesWindow : public QWidget {
   std::vector<RomCode> rowCodes_;            // the device of each row
   std::optional<std::vector<WatchedDevice>> alarmList_;  // while the list shows the alarms
   bool alarmsRunning_ = false;
-  struct PanelWork {
-    DevicePanel::BusWork work;
-    std::function<void(const QString&)> failed;
-  };
-  std::deque<PanelWork> work_;  // waiting for the wire, first first
-  std::function<void(const QString&)> workFailed_;  // of the work that runs
-  QTimer workRetry_;
   std::optional<std::chrono::steady_clock::time_point> lastReadStarted_;
   bool readRequested_ = false;  // by Read while watching, for the watch's next turn
   std::vector<RomCode> knownBus_;  // found by the watch's last search: the next verifies it
   WatchTicker watchTicker_;
-  bool wireHeld_ = false;  // by this window, from a search's start to its end
   SavePathChooser savePathChooser_;
   SavePathChooser chartPathChooser_;
   Clock clock_ = [] { return std::chrono::system_clock::now(); };
