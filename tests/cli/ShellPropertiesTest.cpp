@@ -122,8 +122,13 @@ TEST_F(ShellProperties, SetAndGetSayWhatTheDeviceCannotDo) {
        "Tessik: 28EE94F72716018D: the device is not on the bus\n"},
       {{"--set", "28.EE94F7271601", "templow=0"}, 1,
        "Tessik: 28EE94F72716018D: the device is not on the bus\n"},
-      {{"--get", "28EE94F7271601", "temperature"}, 2,
-       "Tessik: '28EE94F7271601' is neither a ROM code (28EE94F72716018D or 28.EE94F7271601) "
+      // Every form the file systems list a device in names it.
+      {{"--get", "28EE94F7271601.8D", "temperature"}, 1,
+       "Tessik: 28EE94F72716018D: the device is not on the bus\n"},
+      {{"--get", "28EE94F7271601", "temperature"}, 1,
+       "Tessik: 28EE94F72716018D: the device is not on the bus\n"},
+      {{"--get", "28.EE94F72716", "temperature"}, 2,
+       "Tessik: '28.EE94F72716' is neither a ROM code (28EE94F72716018D or 28.EE94F7271601) "
        "nor the name of a device\n"},
       {{"--get", "Boiler", "temperature"}, 2,
        "Tessik: 'Boiler' is neither a ROM code (28EE94F72716018D or 28.EE94F7271601) nor the "

@@ -99,7 +99,7 @@ TEST_F(ServedBus, TheTreeAnswersAsOwserverDoes) {
   EXPECT_EQ(textOf(*device),
             "/28.EE94F7271601/address,/28.EE94F7271601/alias,/28.EE94F7271601/crc8,/28.EE94F7271601/family,"
             "/28.EE94F7271601/id,/28.EE94F7271601/locator,/28.EE94F7271601/power,/28.EE94F7271601/present,"
-            "/28.EE94F7271601/r_address,/28.EE94F7271601/r_id,/28.EE94F7271601/temperature,"
+            "/28.EE94F7271601/r_address,/28.EE94F7271601/r_id,/28.EE94F7271601/r_locator,/28.EE94F7271601/temperature,"
             "/28.EE94F7271601/temphigh,/28.EE94F7271601/templow,/28.EE94F7271601/tempres,/28.EE94F7271601/type");
   EXPECT_EQ(ret(kPresence, "/28.EE94F7271601"), 0);
   EXPECT_EQ(ret(kPresence, "/28.EE94F7271602"), kNoSuchPath);
@@ -140,6 +140,8 @@ TEST_F(ServedBus, ErrorsCarryOwserversReturnCodes) {
   ASSERT_TRUE(nulReply);
   EXPECT_EQ(nulReply->header.typeOrRet, kNoSuchPath);
   EXPECT_EQ(wireBytes().size(), wireBefore);  // none of them went on the wire
+  // A fresh read goes to the device without a search, and hears that it is not there.
+  EXPECT_EQ(ret(kRead, "/uncached/28.EE94F7271602/temperature"), kNoSuchPath);
 }
 
 TEST_F(ServedBus, WritesGoThroughTheVerifiedStepsAndOneNotTakenIsAnError) {

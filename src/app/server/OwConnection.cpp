@@ -10,6 +10,9 @@ namespace {
 constexpr size_t kLongestBuffered =
     2 * (ow::kHeaderBytes + ow::kLongestPayload + ow::kMostTokens * ow::kTokenBytes);
 
+// Replies a client does not take: beyond this it is closed rather than buffered on.
+constexpr qint64 kMostUnsent = 1024 * 1024;
+
 }  // namespace
 
 OwConnection::OwConnection(QTcpSocket* socket, OwTree& tree, QObject* parent)
@@ -70,6 +73,7 @@ void OwConnection::replied(const std::string& bytes) {
   waiting_ = false;
   lastActive_ = Clock::now();
   socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  if (socket_->bytesToWrite() > kMostUnsent) return close();
   if (!persistent_) {
     finishing_ = true;
     idle_.start();  // a peer that never takes the reply

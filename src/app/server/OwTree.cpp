@@ -137,7 +137,9 @@ void OwTree::read(const OwPath& path, const Request& request, bool uncached, Val
   const RomCode code = *path.device;
   const std::string name = path.property;
   if (!hasProperty(code, name)) return done({kNoSuchPath, {}});
-  onDevice(code, uncached, [this, code, name, uncached, flags, done](int32_t ret) {
+  // A fresh read addresses the device and hears whether it is there: no search first.
+  if (uncached && !isStatic(name)) return readProperty(code, name, true, flags, done);
+  onDevice(code, false, [this, code, name, uncached, flags, done](int32_t ret) {
     if (ret < 0) return done({ret, {}});
     if (const auto value = staticValue(code, name)) return done({0, *value});
     readProperty(code, name, uncached, flags, done);
