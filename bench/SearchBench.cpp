@@ -28,6 +28,7 @@
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "ComPortExchange.h"
 #include "KnownBusSearch.h"
 #include "RomSearch.h"
@@ -58,7 +59,7 @@ struct Figures {
 // either did not run to its end.
 bool searchOurselves(TComPort& port, Figures& search, Figures& tick) {
   ComPortExchange exchange(port);
-  BusMaster master(exchange);
+  PassiveAdapter master(exchange);
   auto start = Clock::now();
   const SearchResult result = RomSearch(master).run();
   search.take(result, start);

@@ -11,6 +11,7 @@
 
 #include "BoundedFileRead.h"
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "BusSearch.h"
 #include "ComPortExchange.h"
 #include "DeviceArgument.h"
@@ -315,7 +316,7 @@ std::optional<PropertiesResult> BusShell::onProperties(
   if (!openPort(port, portName)) return std::nullopt;
   try {
     ComPortExchange exchange(port);
-    BusMaster master(exchange);
+    PassiveAdapter master(exchange);
     DeviceProperties device(master, idleWait(stopRequested), stopRequested);
     return operation(device);
   } catch (const EComPort& error) {
@@ -389,7 +390,7 @@ int BusShell::onMemory(const std::string& portName, const StopRequest& stopReque
   if (!openPort(port, portName)) return kPortUnusable;
   try {
     ComPortExchange exchange(port);
-    BusMaster master(exchange);
+    PassiveAdapter master(exchange);
     AddressedDevice addressed(master, code, idleWait(stopRequested), stopRequested);
     DeviceLink link(addressed);
     DeviceMemory memory(link, *layout);
@@ -454,7 +455,7 @@ void BusShell::printEvent(const DeviceEvent& event, Output output) {
 SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequested,
                                   SearchScope scope, const std::vector<RomCode>& knownBus) {
   ComPortExchange exchange(port);
-  BusMaster master(exchange);
+  PassiveAdapter master(exchange);
   if (!knownBus.empty()) return KnownBusSearch(master, stopRequested).run(knownBus);
   return BusSearch(master, idleWait(stopRequested), stopRequested).run(scope);
 }
@@ -462,7 +463,7 @@ SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequest
 BusReading BusShell::readOnce(TComPort& port, const SearchResult& search,
                              const StopRequest& stopRequested) {
   ComPortExchange exchange(port);
-  BusMaster master(exchange);
+  PassiveAdapter master(exchange);
   return ThermometerReader(master, idleWait(stopRequested), stopRequested).readAll(FoundCodes(search));
 }
 

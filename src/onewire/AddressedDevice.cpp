@@ -33,6 +33,11 @@ std::string AddressedDevice::send(uint8_t command, const std::string& slots) {
   return exchange(sent + slots).substr(sent.size());
 }
 
+void AddressedDevice::sendPowered(uint8_t command, std::chrono::microseconds time) {
+  reset();
+  exchangePowered(MatchRomSlots(code_) + SlotBytes(command), time);
+}
+
 void AddressedDevice::confirmOnBus() {
   reset();
   if (!VerificationPassConfirms(exchange(VerificationPassSlots(code_)), code_))

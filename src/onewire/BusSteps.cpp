@@ -39,6 +39,29 @@ std::string BusSteps::exchange(const std::string& slots) {
   return master_.lastEchoes();
 }
 
+void BusSteps::exchangePowered(const std::string& slots, std::chrono::microseconds time) {
+  checkStop();
+  const bool armed = master_.armStrongPullup(time);
+  try {
+    try {
+      master_.exchangeSlots(slots);
+    } catch (const NoEchoError&) {
+      throw DeviceStepFailed{DeviceOutcome::NoEcho};
+    }
+    idle(time);
+  } catch (...) {
+    // The failure that ended the step is the one to tell, not a second one here.
+    if (armed) {
+      try {
+        master_.endStrongPullup();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (armed) master_.endStrongPullup();
+}
+
 void BusSteps::idle(std::chrono::microseconds time) {
   if (idleWait_(time)) return;
   if (!stopsHeld_) throw DeviceStepFailed{DeviceOutcome::Stopped};

@@ -154,6 +154,12 @@ RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
   }
   if (stopRequested()) return PassEnd::Stopped;
   try {
+    const uint8_t command = scope_.kind == SearchScope::Kind::Alarm ? kAlarmSearch : kSearchRom;
+    RomCode directions{};
+    for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber)
+      SetRomCodeBit(directions, bitNumber, forkDirection(walk, bitNumber));
+    if (const std::optional<std::string> answers = master_.searchPass(command, directions))
+      return walkAnswers(walk, answers->substr(kCommandSlots));
     // The command's slots, the known bits' and the read slots of the next bit in one round trip.
     std::string slots = SlotBytes(scope_.kind == SearchScope::Kind::Alarm ? kAlarmSearch : kSearchRom);
     for (int bitNumber = 1; bitNumber <= walk.knownBits; ++bitNumber)
@@ -210,6 +216,25 @@ RomSearch::PassEnd RomSearch::walkBits(Walk& walk, int bitNumber, std::string pa
     master_.exchangeSlots(std::string(1, WriteSlot(direction)) + ReadSlots(more ? 2 : 0));
     if (!more) break;
     pairEchoes = master_.lastEchoes().substr(1);
+  }
+  walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
+  return PassEnd::Found;
+}
+
+// A pass the adapter made whole: the same walk over its answers, without round trips.
+RomSearch::PassEnd RomSearch::walkAnswers(Walk& walk, const std::string& answers) {
+  int lastZeroFork = 0;
+  for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber) {
+    const std::string pair = answers.substr(kSlotsPerBit * (bitNumber - 1), 2);
+    const bool bit = sampled(pair[0]);
+    const bool complement = sampled(pair[1]);
+    if (bit && complement) return bitNumber == 1 ? PassEnd::FirstBitsHigh : PassEnd::DeviceLeft;
+    const bool fork = bit == complement;
+    const bool direction = fork ? forkDirection(walk, bitNumber) : bit;
+    if (bitNumber <= walk.fixedBits && direction != RomCodeBit(walk.path, bitNumber))
+      return PassEnd::OutOfScope;
+    if (fork && !direction && bitNumber > walk.fixedBits) lastZeroFork = bitNumber;
+    takeDirection(walk, bitNumber, direction, pair);
   }
   walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
   return PassEnd::Found;

@@ -20,6 +20,8 @@
 // the bus goes quiet part-way, the search is unfinished. The stop request is
 // asked before every round trip: a caller on a user-interface thread may let its
 // messages through there.
+// An adapter with a search pass of its own (BusMaster::searchPass) makes each pass one
+// reset and one round trip, the directions of the walk given to it whole.
 
 #include <chrono>
 #include <functional>
@@ -115,6 +117,7 @@ class RomSearch {
   PassEnd searchPass(Walk& walk);
   PassEnd takeKnownBits(Walk& walk, const std::string& echoes, int& lastZeroFork);
   PassEnd walkBits(Walk& walk, int bitNumber, std::string pairEchoes, int lastZeroFork);
+  PassEnd walkAnswers(Walk& walk, const std::string& answers);
   void takeDirection(Walk& walk, int bitNumber, bool direction, const std::string& pairEchoes);
   static bool forkDirection(const Walk& walk, int bitNumber);
   bool stopRequested() const;

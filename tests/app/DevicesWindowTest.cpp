@@ -46,6 +46,7 @@
 #include "SwitchPanel.h"
 #include "THelpViewer.h"
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "DeviceMemory.h"
 #include "StoppableSleep.h"
 #include "SwitchProperties.h"
@@ -1042,7 +1043,7 @@ class FamilyPanelTest : public DevicesWindowTest {
     window->Runner().setExchangeFactory([code, change, pending](TComPort& port) -> std::unique_ptr<ByteExchange> {
       auto exchange = std::make_unique<ComPortExchange>(port);
       if (pending->exchange(false)) {
-        BusMaster master(*exchange);
+        PassiveAdapter master(*exchange);
         AddressedDevice device(master, code, [](std::chrono::microseconds time) {
           return SleepUnlessStopped(time, [] { return false; });
         });

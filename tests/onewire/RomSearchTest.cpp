@@ -9,6 +9,7 @@
 #include <bit>
 #include <random>
 
+#include "PassiveAdapter.h"
 #include "OneWireCodec.h"
 #include "OneWireCrc.h"
 #include "RomCode.h"
@@ -154,7 +155,7 @@ TEST(RomSearch, FindsTheBusWithKnownBitsSentWithTheCommand) {
     SimulatedBusExchange bus(c.bus);
     for (const Departure& d : c.departures) bus.leaveAfterBytes(d.code, d.afterBytes);
     if (c.echoBytes) bus.echoOnly(*c.echoBytes);
-    BusMaster master(bus);
+    PassiveAdapter master(bus);
     const SearchResult result = RomSearch(master).run();
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     EXPECT_EQ(sortedByCode(result.devices), sortedByCode(c.found)) << c.name;
@@ -169,7 +170,7 @@ TEST(RomSearch, ListsEachDeviceOnceInTheOrderFound) {
   const RomCode zeroAtFork = code("10 00 00 00 00 00 02");  // bit 49 is the first to differ
   const RomCode oneAtFork = code("10 00 00 00 00 00 01");
   SimulatedBusExchange bus({oneAtFork, zeroAtFork});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.devices, sound({zeroAtFork, oneAtFork}));
 }
@@ -178,7 +179,7 @@ TEST(RomSearch, ListsEachDeviceOnceInTheOrderFound) {
 // read slots; each direction with the next bit's read slots; the last direction alone.
 TEST(RomSearch, PutsEachDirectionInTheRoundTripOfTheNextBit) {
   SimulatedBusExchange bus({kThermometer});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   RomSearch(master).run();
   ASSERT_EQ(bus.exchanges.size(), 66u);
   EXPECT_EQ(bus.exchanges[0].bytes, "\xF0");
@@ -200,7 +201,7 @@ TEST(RomSearch, PutsEachDirectionInTheRoundTripOfTheNextBit) {
 TEST(RomSearch, SendsTheBitsUpToTheForkWithTheCommand) {
   const RomCode serialNeighbour = code("28 EE 94 F7 27 16 81");
   SimulatedBusExchange bus({kThermometer, serialNeighbour});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.devices, sound({kThermometer, serialNeighbour}));
   ASSERT_EQ(bus.exchanges.size(), size_t{kPass + 2 + 8});
@@ -222,7 +223,7 @@ TEST(RomSearch, SendsTheBitsUpToTheForkWithTheCommand) {
 
 TEST(RomSearch, StopsBetweenRoundTripsWhenAsked) {
   SimulatedBusExchange bus({kThermometer, code("28 EE 94 F7 27 16 81")});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result =
       RomSearch(master, [&] { return master.roundTrips() >= kPass + 4; }).run();
   EXPECT_EQ(result.outcome, SearchOutcome::Stopped);
@@ -236,7 +237,7 @@ TEST(RomSearch, ALineHeldLowEndsTheSearch) {
       return std::string(bytes.size(), '\0');
     }
   } line;
-  BusMaster master(line);
+  PassiveAdapter master(line);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.outcome, SearchOutcome::LineHeldLow);
   EXPECT_EQ(result.roundTrips, 1);
@@ -251,7 +252,7 @@ TEST(RomSearch, TellsAPresenceWhoseZerosEndBeforeTheSample) {
       return speed == LineSpeed::Reset ? std::string("\xE0") : bytes;  // FE comes back FE
     }
   } line;
-  BusMaster master(line);
+  PassiveAdapter master(line);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.outcome, SearchOutcome::ZerosUnsampled);
   EXPECT_TRUE(result.devices.empty());
@@ -269,7 +270,7 @@ TEST(RomSearch, TellsEachDevicesShortestHold) {
   BusProfile profile;
   profile.zeroHoldUs = {{quick, 23}, {slow, 45}};
   SimulatedBusExchange bus({quick, slow}, profile);
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result = RomSearch(master).run();
   ASSERT_EQ(result.outcome, SearchOutcome::Devices);
   EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{quick, true, HoldRange{22, 30}},
@@ -277,7 +278,7 @@ TEST(RomSearch, TellsEachDevicesShortestHold) {
 
   profile.zeroHoldUs = {{quick, 16}};  // released before the sample at 22 µs
   SimulatedBusExchange tooQuick({quick}, profile);
-  BusMaster quickMaster(tooQuick);
+  PassiveAdapter quickMaster(tooQuick);
   EXPECT_EQ(RomSearch(quickMaster).run().outcome, SearchOutcome::ZerosUnsampled);
 }
 

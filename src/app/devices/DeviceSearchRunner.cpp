@@ -1,6 +1,7 @@
 #include "DeviceSearchRunner.h"
 
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "BusSearch.h"
 #include "ComPortExchange.h"
 #include "EComPort.h"
@@ -30,7 +31,7 @@ void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   if (running()) return;
   startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run) {
     std::unique_ptr<ByteExchange> exchange = exchangeFactory_(port);
-    BusMaster master(*exchange);
+    PassiveAdapter master(*exchange);
     const auto stop = [this] { return stopRequested_.load(); };
     WorkerBus bus{master, [stop](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); },
                   stop};
@@ -64,7 +65,7 @@ void DeviceSearchRunner::search(DeviceSearchRun& run, std::unique_ptr<ByteExchan
                                 bool readThermometers, SearchScope scope,
                                 const std::vector<RomCode>& knownBus,
                                 const std::atomic<bool>& stopRequested) {
-  BusMaster master(*exchange);
+  PassiveAdapter master(*exchange);
   const auto stop = [&stopRequested] { return stopRequested.load(); };
   const auto idle = [&](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); };
   run.result = knownBus.empty() ? BusSearch(master, idle, stop).run(scope)
