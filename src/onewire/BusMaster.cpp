@@ -21,7 +21,13 @@ char WriteSlot(bool bit) { return bit ? kWriteOneSlot : kWriteZeroSlot; }
 
 std::string ReadSlots(int count) { return std::string(count > 0 ? count : 0, kReadSlot); }
 
-std::optional<std::string> BusMaster::searchPass(uint8_t, const RomCode&) { return std::nullopt; }
+ResetOutcome BusMaster::resetAndExchange(const std::string& slotBytes) {
+  const ResetOutcome outcome = reset();
+  if (outcome == ResetOutcome::Presence) exchangeSlots(slotBytes);
+  return outcome;
+}
+
+ResetOutcome BusMaster::searchPass(uint8_t, const RomCode&) { return ResetOutcome::NoEcho; }
 
 bool BusMaster::armStrongPullup(std::chrono::microseconds) { return false; }
 

@@ -52,13 +52,21 @@ class BusMaster {
   // the sampled bit of every one, in order. Throws NoEchoError.
   virtual SlotBits exchangeSlots(const std::string& slotBytes) = 0;
 
-  // A Search ROM or Alarm Search pass after a reset, in one round trip: at each bit the
+  // Whether resetAndExchange takes one round trip; where not, a caller does the two steps
+  // itself, to ask its stop request between them.
+  virtual bool joinsResetAndBlock() const { return false; }
+  // A reset, and after a presence pulse the block. The block's answers are lastEchoes().
+  // Throws NoEchoError for the block.
+  virtual ResetOutcome resetAndExchange(const std::string& slotBytes);
+
+  // Whether searchPass does anything; without it the search walks in slot blocks.
+  virtual bool hasSearchPass() const { return false; }
+  // A reset and a Search ROM or Alarm Search pass in one round trip: at each bit the
   // devices' bit and complement are read and the bit taken where they differ, else the
-  // bit of `directions`. Returns the echoes as exchangeSlots would give them for the
-  // slots of VerificationPassSlots (the command's 8, then read, read, direction a bit);
-  // nullopt when the adapter has no such pass (the search walks it in slot blocks).
-  // Throws NoEchoError.
-  virtual std::optional<std::string> searchPass(uint8_t command, const RomCode& directions);
+  // bit of `directions`. After a presence pulse, lastEchoes() holds the answers as
+  // exchangeSlots would give them for the slots of VerificationPassSlots (the command's
+  // 8, then read, read, direction a bit). Throws NoEchoError.
+  virtual ResetOutcome searchPass(uint8_t command, const RomCode& directions);
 
   // Arms a strong pull-up from the last slot of the next exchangeSlots on, for `time` at
   // most, until endStrongPullup. False when the adapter has none: the line then idles on

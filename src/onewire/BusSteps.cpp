@@ -19,14 +19,38 @@ std::string DeviceOutcomeText(DeviceOutcome outcome) {
 BusSteps::BusSteps(BusMaster& master, IdleWait idleWait, StopRequest stopRequested)
     : master_(master), idleWait_(std::move(idleWait)), stopRequested_(std::move(stopRequested)) {}
 
-void BusSteps::reset() {
-  checkStop();
-  switch (master_.reset()) {
+namespace {
+
+void takeVerdict(ResetOutcome outcome) {
+  switch (outcome) {
     case ResetOutcome::Presence: return;
     case ResetOutcome::NoPresence: throw DeviceStepFailed{DeviceOutcome::NotOnBus};
     case ResetOutcome::LineHeldLow: throw DeviceStepFailed{DeviceOutcome::LineHeldLow};
     case ResetOutcome::NoEcho: throw DeviceStepFailed{DeviceOutcome::NoEcho};
   }
+}
+
+}  // namespace
+
+void BusSteps::reset() {
+  checkStop();
+  takeVerdict(master_.reset());
+}
+
+std::string BusSteps::resetAndExchange(const std::string& slots) {
+  if (!master_.joinsResetAndBlock()) {
+    reset();
+    return exchange(slots);
+  }
+  checkStop();
+  ResetOutcome outcome;
+  try {
+    outcome = master_.resetAndExchange(slots);
+  } catch (const NoEchoError&) {
+    throw DeviceStepFailed{DeviceOutcome::NoEcho};
+  }
+  takeVerdict(outcome);
+  return master_.lastEchoes();
 }
 
 std::string BusSteps::exchange(const std::string& slots) {

@@ -40,6 +40,8 @@ class BusSteps {
   void reset();
   // One round trip of slot bytes; returns their echoes. NoEcho when short.
   std::string exchange(const std::string& slots);
+  // reset() and exchange(), in one round trip where the adapter can.
+  std::string resetAndExchange(const std::string& slots);
   // The line left idle for `time`: a conversion or an EEPROM write going on.
   void idle(std::chrono::microseconds time);
   // One round trip of slots whose last starts a conversion or an EEPROM write, then

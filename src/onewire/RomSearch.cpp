@@ -146,6 +146,7 @@ SearchResult RomSearch::walkFrom(Walk walk) {
 RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
   if (stopRequested()) return PassEnd::Stopped;
   passHold_.reset();
+  if (master_.hasSearchPass()) return adapterPass(walk);
   switch (master_.reset()) {
     case ResetOutcome::Presence: break;
     case ResetOutcome::NoPresence: return PassEnd::NoPresence;
@@ -154,12 +155,6 @@ RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
   }
   if (stopRequested()) return PassEnd::Stopped;
   try {
-    const uint8_t command = scope_.kind == SearchScope::Kind::Alarm ? kAlarmSearch : kSearchRom;
-    RomCode directions{};
-    for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber)
-      SetRomCodeBit(directions, bitNumber, forkDirection(walk, bitNumber));
-    if (const std::optional<std::string> answers = master_.searchPass(command, directions))
-      return walkAnswers(walk, answers->substr(kCommandSlots));
     // The command's slots, the known bits' and the read slots of the next bit in one round trip.
     std::string slots = SlotBytes(scope_.kind == SearchScope::Kind::Alarm ? kAlarmSearch : kSearchRom);
     for (int bitNumber = 1; bitNumber <= walk.knownBits; ++bitNumber)
@@ -219,6 +214,25 @@ RomSearch::PassEnd RomSearch::walkBits(Walk& walk, int bitNumber, std::string pa
   }
   walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
   return PassEnd::Found;
+}
+
+// The reset and the pass in one round trip, the walk's directions given whole.
+RomSearch::PassEnd RomSearch::adapterPass(Walk& walk) {
+  const uint8_t command = scope_.kind == SearchScope::Kind::Alarm ? kAlarmSearch : kSearchRom;
+  RomCode directions{};
+  for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber)
+    SetRomCodeBit(directions, bitNumber, forkDirection(walk, bitNumber));
+  try {
+    switch (master_.searchPass(command, directions)) {
+      case ResetOutcome::Presence: break;
+      case ResetOutcome::NoPresence: return PassEnd::NoPresence;
+      case ResetOutcome::LineHeldLow: return PassEnd::LineHeldLow;
+      case ResetOutcome::NoEcho: return PassEnd::NoEcho;
+    }
+  } catch (const NoEchoError&) {
+    return PassEnd::NoEcho;
+  }
+  return walkAnswers(walk, master_.lastEchoes().substr(kCommandSlots));
 }
 
 // A pass the adapter made whole: the same walk over its answers, without round trips.

@@ -21,7 +21,7 @@
 // asked before every round trip: a caller on a user-interface thread may let its
 // messages through there.
 // An adapter with a search pass of its own (BusMaster::searchPass) makes each pass one
-// reset and one round trip, the directions of the walk given to it whole.
+// round trip with its reset, the directions of the walk given to it whole.
 
 #include <chrono>
 #include <functional>
@@ -117,6 +117,7 @@ class RomSearch {
   PassEnd searchPass(Walk& walk);
   PassEnd takeKnownBits(Walk& walk, const std::string& echoes, int& lastZeroFork);
   PassEnd walkBits(Walk& walk, int bitNumber, std::string pairEchoes, int lastZeroFork);
+  PassEnd adapterPass(Walk& walk);
   PassEnd walkAnswers(Walk& walk, const std::string& answers);
   void takeDirection(Walk& walk, int bitNumber, bool direction, const std::string& pairEchoes);
   static bool forkDirection(const Walk& walk, int bitNumber);
