@@ -11,9 +11,8 @@
 
 #include "BoundedFileRead.h"
 #include "BusMaster.h"
-#include "PassiveAdapter.h"
 #include "BusSearch.h"
-#include "ComPortExchange.h"
+#include "PortAdapter.h"
 #include "DeviceArgument.h"
 #include "DeviceErrors.h"
 #include "DeviceLink.h"
@@ -107,9 +106,11 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
                      SearchScope scope, Output output) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return kPortUnusable;
   SearchResult result;
   try {
-    result = searchOnce(port, stopRequested, scope);
+    result = searchOnce(*adapter, stopRequested, scope);
   } catch (const EComPort& error) {
     complain(portName, PortFailureText(error));
     return kPortUnusable;
@@ -119,7 +120,7 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
   std::string readFailure;
   if (read && result.outcome == SearchOutcome::Devices) {
     try {
-      reading = readOnce(port, result, stopRequested);
+      reading = readOnce(*adapter, result, stopRequested);
     } catch (const EComPort& error) {
       readFailure = PortFailureText(error);
     }
@@ -176,6 +177,8 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
                     Output output) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return kPortUnusable;
   DeviceWatcher watcher;
   std::optional<SearchOutcome> said;  // a held line or unsampled zeros, said once until it ends
   std::optional<std::chrono::steady_clock::time_point> lastRead;
@@ -183,7 +186,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
   try {
     while (!stopRequested()) {
       const auto started = std::chrono::steady_clock::now();
-      const SearchResult result = searchOnce(port, stopRequested, {}, knownBus);
+      const SearchResult result = searchOnce(*adapter, stopRequested, {}, knownBus);
       knownBus = KnownBus(result);
       if (result.outcome == SearchOutcome::Stopped) break;
       if (result.outcome == SearchOutcome::NoEcho) {
@@ -196,7 +199,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
       const bool readDue = readEvery.count() > 0 && (!lastRead || started - *lastRead >= readEvery);
       if (readDue && result.outcome == SearchOutcome::Devices) {
         lastRead = started;
-        const BusReading reading = readOnce(port, result, stopRequested);
+        const BusReading reading = readOnce(*adapter, result, stopRequested);
         for (const DeviceReading& device : reading.readings) {
           DeviceEvent event = ReadingEvent(std::chrono::system_clock::now(), device);
           printEvent(event, output);
@@ -219,6 +222,25 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
     return kPortUnusable;
   }
   return kWatchEnded;
+}
+
+// The adapter chosen, set up; under auto the one found is said. Null when it cannot be
+// used (said already).
+std::unique_ptr<PortAdapter> BusShell::openAdapter(TComPort& port, const std::string& portName) {
+  auto adapter = std::make_unique<PortAdapter>(port, adapter_.choice, adapter_.line,
+                                               [this, portName](const std::string& text) { complain(portName, text); });
+  try {
+    if (!adapter->open()) {
+      say(NoDs2480bText(portShown(portName)));
+      return nullptr;
+    }
+  } catch (const EComPort& error) {
+    complain(portName, PortFailureText(error));
+    return nullptr;
+  }
+  if (adapter_.choice == AdapterChoice::Auto)
+    complain(portName, adapter->ds2480b() ? "a DS2480B answered" : "no DS2480B answered: the passive adapter");
+  return adapter;
 }
 
 bool BusShell::openPort(TComPort& port, const std::string& portName) {
@@ -314,10 +336,10 @@ std::optional<PropertiesResult> BusShell::onProperties(
     const std::function<PropertiesResult(DeviceProperties&)>& operation) {
   TComPort port;
   if (!openPort(port, portName)) return std::nullopt;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return std::nullopt;
   try {
-    ComPortExchange exchange(port);
-    PassiveAdapter master(exchange);
-    DeviceProperties device(master, idleWait(stopRequested), stopRequested);
+    DeviceProperties device(adapter->master(), idleWait(stopRequested), stopRequested);
     return operation(device);
   } catch (const EComPort& error) {
     complain(portName, PortFailureText(error));
@@ -388,10 +410,10 @@ int BusShell::onMemory(const std::string& portName, const StopRequest& stopReque
   if (!layout) return noMemory(code);
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return kPortUnusable;
   try {
-    ComPortExchange exchange(port);
-    PassiveAdapter master(exchange);
-    AddressedDevice addressed(master, code, idleWait(stopRequested), stopRequested);
+    AddressedDevice addressed(adapter->master(), code, idleWait(stopRequested), stopRequested);
     DeviceLink link(addressed);
     DeviceMemory memory(link, *layout);
     operation(memory);
@@ -452,19 +474,16 @@ void BusShell::printEvent(const DeviceEvent& event, Output output) {
 }
 
 // One bus operation: the exchange puts the port's rate back when it ends.
-SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequested,
+SearchResult BusShell::searchOnce(PortAdapter& adapter, const StopRequest& stopRequested,
                                   SearchScope scope, const std::vector<RomCode>& knownBus) {
-  ComPortExchange exchange(port);
-  PassiveAdapter master(exchange);
+  BusMaster& master = adapter.master();
   if (!knownBus.empty()) return KnownBusSearch(master, stopRequested).run(knownBus);
   return BusSearch(master, idleWait(stopRequested), stopRequested).run(scope);
 }
 
-BusReading BusShell::readOnce(TComPort& port, const SearchResult& search,
+BusReading BusShell::readOnce(PortAdapter& adapter, const SearchResult& search,
                              const StopRequest& stopRequested) {
-  ComPortExchange exchange(port);
-  PassiveAdapter master(exchange);
-  return ThermometerReader(master, idleWait(stopRequested), stopRequested).readAll(FoundCodes(search));
+  return ThermometerReader(adapter.master(), idleWait(stopRequested), stopRequested).readAll(FoundCodes(search));
 }
 
 // A line held low and a device too quick for the sample point are told when they begin,

@@ -29,6 +29,11 @@ int runShellMode(const CommandLine& line, const std::string& name) {
   BusShell shell(std::cout, std::cerr, name, DeviceNames(BusShell::settingsPath()));
   if (line.action == Action::Name) return shell.name(line.device, line.nameText);
 
+  AdapterSettings adapter = ReadAdapterSettings(BusShell::settingsPath());
+  if (line.adapter) adapter.choice = *line.adapter;
+  else if (!adapter.problem.empty()) std::cerr << name << ": Tessik.INI: " << adapter.problem << '\n';
+  shell.useAdapter(adapter);
+
   ShellStopSignals stop;
   const auto stopRequested = [&stop] { return stop.requested(); };
   const std::string port = line.port.empty() ? BusShell::settingsPort() : line.port;
