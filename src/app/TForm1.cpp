@@ -21,6 +21,7 @@
 
 #include "ComSettings.h"
 #include "ContextMenuKey.h"
+#include "AdapterDialog.h"
 #include "DevicesWindow.h"
 #include "HelpCommands.h"
 #include "HexText.h"
@@ -164,6 +165,7 @@ void TForm1::createMenu() {
   MenuHelpKey::setHelpContext(OneWire1->menuAction(), DevicesWindow::kHelpContext);
   Devices1 = menuAction(OneWire1, QStringLiteral("Devices..."), DevicesWindow::kHelpContext,
                         QKeySequence(Qt::Key_F3));
+  Adapter1 = menuAction(OneWire1, QStringLiteral("Adapter..."), DevicesWindow::kHelpContext);
 
   Help = bar->addMenu(QStringLiteral("Help"));
   MenuHelpKey::setHelpContext(Help->menuAction(), 0);
@@ -190,6 +192,7 @@ void TForm1::connectHandlers() {
   connect(Communication1, &QAction::triggered, this,
           [this] { runCommand(&TForm1::Communication1Click); });
   connect(Devices1, &QAction::triggered, this, guarded(&TForm1::Devices1Click));
+  connect(Adapter1, &QAction::triggered, this, guarded(&TForm1::Adapter1Click));
   connect(Contents1, &QAction::triggered, this, guarded(&TForm1::Contents1Click));
   connect(helpIndex1, &QAction::triggered, this, guarded(&TForm1::helpIndex1Click));
   connect(About1, &QAction::triggered, this, guarded(&TForm1::About1Click));
@@ -402,6 +405,11 @@ void TForm1::Devices1Click() {
   devicesWindow_->show();
   devicesWindow_->raise();
   devicesWindow_->activateWindow();
+}
+
+void TForm1::Adapter1Click() {
+  AdapterDialog dialog(ReadAdapterSettings(IniPath).choice, this);
+  if (dialog.exec() == QDialog::Accepted) WriteAdapterChoice(IniPath, dialog.choice());
 }
 
 void TForm1::Contents1Click() { application_.HelpCommand(HELP_FINDER, std::string()); }

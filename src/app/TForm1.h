@@ -49,6 +49,7 @@ public:
   QAction* Communication1;
   QMenu* OneWire1;
   QAction* Devices1;
+  QAction* Adapter1;
   QMenu* Help;
   QAction* Contents1;
   QAction* helpIndex1;
@@ -73,6 +74,7 @@ public:
   void Communication1Click();
   void TakeOverPortSettings();
   void Devices1Click();
+  void Adapter1Click();
   void Contents1Click();
   void helpIndex1Click();
   void About1Click();

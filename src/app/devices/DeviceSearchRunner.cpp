@@ -6,6 +6,8 @@
 #include "ComPortExchange.h"
 #include "EComPort.h"
 #include "KnownBusSearch.h"
+#include "PortAdapter.h"
+#include "TComPort.h"
 #include "StoppableSleep.h"
 
 DeviceSearchRunner::DeviceSearchRunner(QObject* parent)
@@ -22,7 +24,8 @@ void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScop
   if (running()) return;
   startThread(false, [this, &port, readThermometers, scope,
                       knownBus = std::move(knownBus)](DeviceSearchRun& run) {
-    search(run, exchangeFactory_(port), readThermometers, scope, knownBus, stopRequested_);
+    RunAdapter adapter;
+    search(run, openMaster(port, adapter), readThermometers, scope, knownBus, stopRequested_);
   });
 }
 
@@ -30,8 +33,8 @@ void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScop
 void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   if (running()) return;
   startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run) {
-    std::unique_ptr<ByteExchange> exchange = exchangeFactory_(port);
-    PassiveAdapter master(*exchange);
+    RunAdapter adapter;
+    BusMaster& master = openMaster(port, adapter);
     const auto stop = [this] { return stopRequested_.load(); };
     WorkerBus bus{master, [stop](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); },
                   stop};
@@ -61,11 +64,22 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
 
 // Fills `run` as it goes, so that a port failing during the read keeps the search's
 // result. The exchange goes before the result is handed back: it puts the port's rate back.
-void DeviceSearchRunner::search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange,
+// On the worker. A chosen DS2480B that does not answer ends the run with the words for it.
+BusMaster& DeviceSearchRunner::openMaster(TComPort& port, RunAdapter& adapter) const {
+  if (adapter_.choice == AdapterChoice::Passive) {
+    adapter.exchange = exchangeFactory_(port);
+    adapter.passive = std::make_unique<PassiveAdapter>(*adapter.exchange);
+    return *adapter.passive;
+  }
+  adapter.chosen = std::make_unique<PortAdapter>(port, adapter_.choice, adapter_.line);
+  if (!adapter.chosen->open()) throw std::runtime_error(NoDs2480bText(port.Port()));
+  return adapter.chosen->master();
+}
+
+void DeviceSearchRunner::search(DeviceSearchRun& run, BusMaster& master,
                                 bool readThermometers, SearchScope scope,
                                 const std::vector<RomCode>& knownBus,
                                 const std::atomic<bool>& stopRequested) {
-  PassiveAdapter master(*exchange);
   const auto stop = [&stopRequested] { return stopRequested.load(); };
   const auto idle = [&](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); };
   run.result = knownBus.empty() ? BusSearch(master, idle, stop).run(scope)

@@ -14,12 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "AdapterChoice.h"
 #include "AddressedDevice.h"
 #include "BusMaster.h"
 #include "ByteExchange.h"
 #include "RomSearch.h"
 #include "ThermometerReader.h"
 
+class PassiveAdapter;
+class PortAdapter;
 class TComPort;
 
 // What a piece of work gets on the worker: the bus, its idle wait and the stop request.
@@ -65,8 +68,11 @@ class DeviceSearchRunner : public QObject {
   // Stops a running search and waits for its thread; its finished() never comes.
   void stopAndJoin();
 
-  // Tests put an exchange of their own here; the default talks to the port.
+  // Tests put an exchange of their own here; the default talks to the port. It serves
+  // the passive adapter.
   void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
+  // The adapter the next runs use (a DS2480B is set up at the start of each).
+  void setAdapter(const AdapterSettings& settings) { adapter_ = settings; }
 
  signals:
   void finished(const DeviceSearchRun& run);
@@ -74,13 +80,21 @@ class DeviceSearchRunner : public QObject {
  private:
   // `body` fills the run as it goes, so that a failure keeps what came before it.
   void startThread(bool work, std::function<void(DeviceSearchRun&)> body);
-  static void search(DeviceSearchRun& run, std::unique_ptr<ByteExchange> exchange,
+  // What one run's bus master stands on.
+  struct RunAdapter {
+    std::unique_ptr<PortAdapter> chosen;
+    std::unique_ptr<ByteExchange> exchange;
+    std::unique_ptr<PassiveAdapter> passive;
+  };
+  BusMaster& openMaster(TComPort& port, RunAdapter& adapter) const;
+  static void search(DeviceSearchRun& run, BusMaster& master,
                      bool readThermometers, SearchScope scope,
                      const std::vector<RomCode>& knownBus,
                      const std::atomic<bool>& stopRequested);
   void deliver(const DeviceSearchRun& run, unsigned generation);
 
   ExchangeFactory exchangeFactory_;
+  AdapterSettings adapter_;
   std::thread worker_;
   std::atomic<bool> stopRequested_ = false;
   unsigned generation_ = 0;  // a run joined by stopAndJoin delivers nothing

@@ -411,6 +411,7 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
   // A watch over the whole bus verifies what it found last; a family's search walks
   // only that family's branch.
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  runner_.setAdapter(ReadAdapterSettings(iniPath_));  // 1-Wire -> "Adapter..." may have changed it
   runner_.start(port_, readThermometers, scope,
                 fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{});
 }
@@ -515,6 +516,7 @@ void DevicesWindow::startNextWork() {
     return startNextWork();
   }
   workFailed_ = std::move(next.failed);
+  runner_.setAdapter(ReadAdapterSettings(iniPath_));
   runner_.startWork(port_, std::move(next.work));
 }
 
