@@ -84,6 +84,10 @@ public:
   void Button3Click();
   void RestoreRateOnError(const std::function<void()>& steps);
   void SendCommandAndRead(uint8_t Command, int ByteCount);
+  void showReadBytes(const std::string& received);
+  // Reset/Detect and Send $33 through a DS2480B when one is in use; false: the passive steps.
+  bool resetThroughChip();
+  bool readRomThroughChip();
   void SendByteSlots(uint8_t Value, int DelayMs);
   static QString ByteToHex(uint8_t Value);
 
