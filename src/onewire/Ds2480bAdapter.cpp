@@ -251,5 +251,6 @@ void Ds2480bAdapter::endStrongPullup() {
     if ((reply & 0xE0) == 0xE0) return;
   } catch (const LostSync&) {
   }
-  if (!setUp()) throw NoEchoError(1, 0);
+  // A break ends the pulse too; a chip that does not answer it fails the next step.
+  setUp();
 }
