@@ -12,7 +12,6 @@
 #include "BoundedFileRead.h"
 #include "BusMaster.h"
 #include "BusSearch.h"
-#include "PortAdapter.h"
 #include "DeviceArgument.h"
 #include "DeviceErrors.h"
 #include "DeviceLink.h"
@@ -25,6 +24,7 @@
 #include "IniFile.h"
 #include "IniFileException.h"
 #include "KnownBusSearch.h"
+#include "PortAdapter.h"
 #include "PortFailureText.h"
 #include "PortNames.h"
 #include "StoppableSleep.h"
@@ -473,7 +473,8 @@ void BusShell::printEvent(const DeviceEvent& event, Output output) {
   else out_ << DeviceLogLine(event, name.value_or("")) << '\n';
 }
 
-// One bus operation: the exchange puts the port's rate back when it ends.
+// One bus operation on the adapter (the passive one's exchange puts the port's rate back
+// when the next begins or the adapter goes).
 SearchResult BusShell::searchOnce(PortAdapter& adapter, const StopRequest& stopRequested,
                                   SearchScope scope, const std::vector<RomCode>& knownBus) {
   BusMaster& master = adapter.master();

@@ -71,8 +71,11 @@ class DeviceSearchRunner : public QObject {
   // Tests put an exchange of their own here; the default talks to the port. It serves
   // the passive adapter.
   void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
-  // The adapter the next runs use (a DS2480B is set up at the start of each).
-  void setAdapter(const AdapterSettings& settings) { adapter_ = settings; }
+  // The adapter the next runs use (a DS2480B is set up at the start of each); the worker
+  // reads it, so a run going on keeps the one it has.
+  void setAdapter(const AdapterSettings& settings) {
+    if (!running()) adapter_ = settings;
+  }
 
  signals:
   void finished(const DeviceSearchRun& run);
