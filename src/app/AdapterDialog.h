@@ -12,6 +12,8 @@ class AdapterDialog : public QDialog {
   Q_OBJECT
 
  public:
+  static constexpr int kHelpContext = 1470;
+
   AdapterDialog(AdapterChoice current, QWidget* parent = nullptr);
 
   AdapterChoice choice() const;

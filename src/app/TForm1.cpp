@@ -166,7 +166,7 @@ void TForm1::createMenu() {
   MenuHelpKey::setHelpContext(OneWire1->menuAction(), DevicesWindow::kHelpContext);
   Devices1 = menuAction(OneWire1, QStringLiteral("Devices..."), DevicesWindow::kHelpContext,
                         QKeySequence(Qt::Key_F3));
-  Adapter1 = menuAction(OneWire1, QStringLiteral("Adapter..."), DevicesWindow::kHelpContext);
+  Adapter1 = menuAction(OneWire1, QStringLiteral("Adapter..."), AdapterDialog::kHelpContext);
 
   Help = bar->addMenu(QStringLiteral("Help"));
   MenuHelpKey::setHelpContext(Help->menuAction(), 0);
