@@ -14,6 +14,7 @@
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "ComPortExchange.h"
 #include "StoppableSleep.h"
 #include "TComPort.h"
@@ -37,7 +38,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // False unless every thermometer gave a temperature.
 bool readOurselves(TComPort& port, const std::vector<RomCode>& bus, std::vector<double>& times) {
   ComPortExchange exchange(port);
-  BusMaster master(exchange);
+  PassiveAdapter master(exchange);
   const auto idle = [](std::chrono::microseconds time) { return SleepUnlessStopped(time, {}); };
   const auto start = Clock::now();
   const BusReading reading = ThermometerReader(master, idle).readAll(bus);

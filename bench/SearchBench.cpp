@@ -31,6 +31,7 @@
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "ComPortExchange.h"
 #include "IniFileSystem.h"
 #include "KnownBusSearch.h"
@@ -65,7 +66,7 @@ struct Figures {
 bool searchOurselves(TComPort& port, const std::shared_ptr<const KnownBusCache>& cache, Figures& walked,
                      Figures& fromList) {
   ComPortExchange exchange(port);
-  BusMaster master(exchange);
+  PassiveAdapter master(exchange);
   auto start = Clock::now();
   const SearchResult result = RomSearch(master).run();
   walked.take(result, start);

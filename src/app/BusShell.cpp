@@ -12,7 +12,6 @@
 #include "BoundedFileRead.h"
 #include "BusMaster.h"
 #include "BusSearch.h"
-#include "ComPortExchange.h"
 #include "DeviceArgument.h"
 #include "DeviceErrors.h"
 #include "DeviceLink.h"
@@ -25,6 +24,7 @@
 #include "IniFile.h"
 #include "IniFileException.h"
 #include "KnownBusSearch.h"
+#include "PortAdapter.h"
 #include "PortFailureText.h"
 #include "PortNames.h"
 #include "StoppableSleep.h"
@@ -107,12 +107,14 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
                      SearchScope scope, Output output, bool full) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return kPortUnusable;
   SearchResult result;
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
   try {
     const std::vector<RomCode> lastSeen = wholeBus && !full ? lastSeen_.firstSearchList(portName)
                                                             : std::vector<RomCode>{};
-    result = searchOnce(port, stopRequested, scope, lastSeen);
+    result = searchOnce(*adapter, stopRequested, scope, lastSeen);
     if (wholeBus) lastSeen_.searched(portName, result);
   } catch (const EComPort& error) {
     complain(portName, PortFailureText(error));
@@ -123,7 +125,7 @@ int BusShell::search(const std::string& portName, const StopRequest& stopRequest
   std::string readFailure;
   if (read && result.outcome == SearchOutcome::Devices) {
     try {
-      reading = readOnce(port, result, stopRequested);
+      reading = readOnce(*adapter, result, stopRequested);
     } catch (const EComPort& error) {
       readFailure = PortFailureText(error);
     }
@@ -179,6 +181,8 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
                     std::chrono::seconds readEvery, Output output) {
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return kPortUnusable;
   DeviceWatcher watcher;
   WatchPace pace;
   std::optional<SearchOutcome> said;  // a held line or unsampled zeros, said once until it ends
@@ -194,7 +198,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
     while (!stopRequested()) {
       const auto started = std::chrono::steady_clock::now();
       pace.started();
-      const SearchResult result = searchOnce(port, stopRequested, {}, knownBus, arrivals);
+      const SearchResult result = searchOnce(*adapter, stopRequested, {}, knownBus, arrivals);
       knownBus = KnownBus(result);
       lastSeen_.searched(portName, result);
       if (result.outcome == SearchOutcome::Stopped) break;
@@ -208,7 +212,7 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
       const bool readDue = readEvery.count() > 0 && (!lastRead || started - *lastRead >= readEvery);
       if (readDue && result.outcome == SearchOutcome::Devices) {
         lastRead = started;
-        const BusReading reading = readOnce(port, result, stopRequested);
+        const BusReading reading = readOnce(*adapter, result, stopRequested);
         for (const DeviceReading& device : reading.readings) {
           DeviceEvent event = ReadingEvent(std::chrono::system_clock::now(), device);
           printEvent(event, output);
@@ -231,6 +235,25 @@ int BusShell::watch(const std::string& portName, const StopRequest& stopRequeste
     return kPortUnusable;
   }
   return kWatchEnded;
+}
+
+// The adapter chosen, set up; under auto the one found is said. Null when it cannot be
+// used (said already).
+std::unique_ptr<PortAdapter> BusShell::openAdapter(TComPort& port, const std::string& portName) {
+  auto adapter = std::make_unique<PortAdapter>(port, adapter_.choice, adapter_.line,
+                                               [this, portName](const std::string& text) { complain(portName, text); });
+  try {
+    if (!adapter->open()) {
+      say(NoDs2480bText(portShown(portName)));
+      return nullptr;
+    }
+  } catch (const EComPort& error) {
+    complain(portName, PortFailureText(error));
+    return nullptr;
+  }
+  if (adapter_.choice == AdapterChoice::Auto)
+    complain(portName, adapter->ds2480b() ? "a DS2480B answered" : "no DS2480B answered: the passive adapter");
+  return adapter;
 }
 
 bool BusShell::openPort(TComPort& port, const std::string& portName) {
@@ -326,10 +349,10 @@ std::optional<PropertiesResult> BusShell::onProperties(
     const std::function<PropertiesResult(DeviceProperties&)>& operation) {
   TComPort port;
   if (!openPort(port, portName)) return std::nullopt;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return std::nullopt;
   try {
-    ComPortExchange exchange(port);
-    BusMaster master(exchange);
-    DeviceProperties device(master, idleWait(stopRequested), stopRequested);
+    DeviceProperties device(adapter->master(), idleWait(stopRequested), stopRequested);
     return operation(device);
   } catch (const EComPort& error) {
     complain(portName, PortFailureText(error));
@@ -400,10 +423,10 @@ int BusShell::onMemory(const std::string& portName, const StopRequest& stopReque
   if (!layout) return noMemory(code);
   TComPort port;
   if (!openPort(port, portName)) return kPortUnusable;
+  const std::unique_ptr<PortAdapter> adapter = openAdapter(port, portName);
+  if (!adapter) return kPortUnusable;
   try {
-    ComPortExchange exchange(port);
-    BusMaster master(exchange);
-    AddressedDevice addressed(master, code, idleWait(stopRequested), stopRequested);
+    AddressedDevice addressed(adapter->master(), code, idleWait(stopRequested), stopRequested);
     DeviceLink link(addressed);
     DeviceMemory memory(link, *layout);
     operation(memory);
@@ -463,21 +486,19 @@ void BusShell::printEvent(const DeviceEvent& event, Output output) {
   else out_ << DeviceLogLine(event, name.value_or("")) << '\n';
 }
 
-// One bus operation: the exchange puts the port's rate back when it ends.
-SearchResult BusShell::searchOnce(TComPort& port, const StopRequest& stopRequested,
+// One bus operation on the adapter (the passive one's exchange puts the port's rate back
+// when the next begins or the adapter goes).
+SearchResult BusShell::searchOnce(PortAdapter& adapter, const StopRequest& stopRequested,
                                   SearchScope scope, const std::vector<RomCode>& knownBus,
                                   const KnownBusSearch::NewDevices& newDevices) {
-  ComPortExchange exchange(port);
-  BusMaster master(exchange);
+  BusMaster& master = adapter.master();
   if (!knownBus.empty()) return KnownBusSearch(master, stopRequested, newDevices).run(knownBus);
   return BusSearch(master, idleWait(stopRequested), stopRequested).run(scope);
 }
 
-BusReading BusShell::readOnce(TComPort& port, const SearchResult& search,
+BusReading BusShell::readOnce(PortAdapter& adapter, const SearchResult& search,
                              const StopRequest& stopRequested) {
-  ComPortExchange exchange(port);
-  BusMaster master(exchange);
-  return ThermometerReader(master, idleWait(stopRequested), stopRequested).readAll(FoundCodes(search));
+  return ThermometerReader(adapter.master(), idleWait(stopRequested), stopRequested).readAll(FoundCodes(search));
 }
 
 // A line held low and a device too quick for the sample point are told when they begin,

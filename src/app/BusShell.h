@@ -9,10 +9,12 @@
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "AdapterChoice.h"
 #include "DeviceMemory.h"
 #include "DeviceNames.h"
 #include "DeviceProperties.h"
@@ -22,6 +24,7 @@
 #include "RomSearch.h"
 #include "ThermometerReader.h"
 
+class PortAdapter;
 class TComPort;
 
 class BusShell {
@@ -43,6 +46,9 @@ class BusShell {
 
   // `name` starts every line on `err`; `names` are the devices' names.
   BusShell(std::ostream& out, std::ostream& err, std::string name, DeviceNames names);
+
+  // The adapter on the port, and a DS2480B's line; by default the passive adapter.
+  void useAdapter(const AdapterSettings& settings) { adapter_ = settings; }
 
   // Tessik.INI beside the running executable, and its [Main] COMPort (default COM1).
   static std::string settingsPath();
@@ -103,13 +109,14 @@ class BusShell {
 
   int noMemory(const RomCode& code);
   void sayWritten(const RomCode& code, size_t offset, size_t written, size_t asked);
+  std::unique_ptr<PortAdapter> openAdapter(TComPort& port, const std::string& portName);
   // With devices expected on the whole bus (found by the search before, or last seen on
   // the port), a verification of them (KnownBusSearch), telling `newDevices` of those
   // found on branches it did not expect.
-  SearchResult searchOnce(TComPort& port, const StopRequest& stopRequested, SearchScope scope = {},
+  SearchResult searchOnce(PortAdapter& adapter, const StopRequest& stopRequested, SearchScope scope = {},
                           const std::vector<RomCode>& knownBus = {},
                           const KnownBusSearch::NewDevices& newDevices = {});
-  BusReading readOnce(TComPort& port, const SearchResult& search,
+  BusReading readOnce(PortAdapter& adapter, const SearchResult& search,
                       const StopRequest& stopRequested);
   void printFound(const SearchResult& result, const BusReading* reading, Output output);
   std::optional<RomCode> deviceCode(const std::string& device);
@@ -126,6 +133,7 @@ class BusShell {
   std::string name_;
   DeviceNames names_;
   LastSeenBus lastSeen_ = LastSeenBus::inUserCache();
+  AdapterSettings adapter_;
 };
 
 // "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer".

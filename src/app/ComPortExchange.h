@@ -11,7 +11,7 @@
 //   const WireAccess::Hold wire(form.Wire());
 //   if (!wire.held()) return;  // a command runs
 //   ComPortExchange exchange(*form.ComPort1);
-//   BusMaster master(exchange);
+//   PassiveAdapter master(exchange);
 //   const SearchResult result = RomSearch(master, stopRequested).run();
 
 #include "ByteExchange.h"

@@ -65,7 +65,7 @@ void once(bool& given, const std::string& option) {
 
 // The options that go with some modes only, and whether they were given.
 struct Given {
-  bool port = false, read = false, readEvery = false, alarm = false, family = false, json = false;
+  bool port = false, adapter = false, read = false, readEvery = false, alarm = false, family = false, json = false;
   bool full = false, listen = false, readOnly = false;
 };
 
@@ -76,6 +76,8 @@ void checkFits(const CommandLine& line, const Given& given) {
                        mode == Action::Serve;
   if (given.port && !usesBus)
     throw Misuse{"--port goes with --search, --watch, --get, --set, --dump, --write or --serve"};
+  if (given.adapter && !usesBus)
+    throw Misuse{"--adapter goes with --search, --watch, --get, --set, --dump, --write or --serve"};
   if (given.listen && mode != Action::Serve) throw Misuse{"--listen goes with --serve"};
   if (given.readOnly && mode != Action::Serve) throw Misuse{"--read-only goes with --serve"};
   if (given.read && mode != Action::Search) throw Misuse{"--read goes with --search"};
@@ -220,6 +222,11 @@ CommandLine parseShellMode(const std::vector<std::string>& args) {
       const auto value = optionValue(args, i, "--port");
       if (!value || value->empty()) throw Misuse{"--port needs a port"};
       line.port = *value;
+    } else if (isOption(arg, "--adapter")) {
+      once(given.adapter, "--adapter");
+      const auto value = optionValue(args, i, "--adapter");
+      line.adapter = value ? ParseAdapterChoice(*value) : std::nullopt;
+      if (!line.adapter) throw Misuse{"--adapter takes passive, ds2480b or auto"};
     } else if (arg == "--help" || arg == "--version") {
       throw Misuse{arg + " stands alone"};
     } else if (arg.size() > 1 && arg.starts_with('-')) {
@@ -332,6 +339,11 @@ std::string CommandLine::helpText(const std::string& name) {
          "               time (ISO 8601) and event (arrived, left, reading, alarm)\n"
          "  --port PORT  the port for the modes that use the bus, in the forms COMPort\n"
          "               takes; without it, COMPort of Tessik.INI (default COM1)\n"
+         "  --adapter passive|ds2480b|auto\n"
+         "               the adapter on the port: a passive one (a UART joined to the\n"
+         "               bus), a DS2480B line driver (DS9097U, LinkUSB ...), or auto: a\n"
+         "               DS2480B if one answers, else passive (said on standard error);\n"
+         "               without it, Adapter of Tessik.INI (default passive)\n"
          "  --           the end of the options: a device named \"-x\" goes after it\n"
          "\n"
          "PROPERTIES, by the 1-Wire file-system server's names:\n"

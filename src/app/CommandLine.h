@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AdapterChoice.h"
 #include "DeviceProperties.h"
 
 struct CommandLine {
@@ -17,6 +18,7 @@ struct CommandLine {
 
   Action action = Action::Run;
   std::string port;    // --port's value; empty: the settings file's
+  std::optional<AdapterChoice> adapter;  // --adapter's; empty: the settings file's
   std::string misuse;  // when Misuse: what is wrong, then the usage, one line each
   bool read = false;          // --search --read
   int readEverySeconds = 0;   // --watch --read-every: 1-3600, 0 for none

@@ -13,7 +13,8 @@
 #include "TerminationSignals.h"
 #include "WireAccess.h"
 
-int RunServeMode(const CommandLine& line, const std::string& name, int argc, char* argv[]) {
+int RunServeMode(const CommandLine& line, const std::string& name, const AdapterSettings& adapter, int argc,
+                 char* argv[]) {
   const auto address = ParseListenAddress(QString::fromStdString(line.listen));
   if (!address) {
     std::cerr << name << ": --listen takes an address, not '" << line.listen << "'\n";
@@ -26,6 +27,7 @@ int RunServeMode(const CommandLine& line, const std::string& name, int argc, cha
   TComPort port;
   WireAccess wire;
   BusWorkQueue queue(port, wire);
+  queue.runner().setAdapter(adapter);
   OwServer server(queue, [names] { return names.all(); }, line.readOnly);
   // Before the port: an address in use leaves no lock behind.
   if (!server.listen(*address)) {

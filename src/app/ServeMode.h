@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "AdapterChoice.h"
+
 struct CommandLine;
 
-int RunServeMode(const CommandLine& line, const std::string& name, int argc, char* argv[]);
+// The bus is reached through `adapter`.
+int RunServeMode(const CommandLine& line, const std::string& name, const AdapterSettings& adapter, int argc,
+                 char* argv[]);

@@ -21,6 +21,8 @@
 
 #include "ComSettings.h"
 #include "ContextMenuKey.h"
+#include "AdapterDialog.h"
+#include "ChipWireSteps.h"
 #include "DevicesWindow.h"
 #include "HelpCommands.h"
 #include "HexText.h"
@@ -166,6 +168,7 @@ void TForm1::createMenu() {
                         QKeySequence(Qt::Key_F3));
   ServeBus1 = menuAction(OneWire1, QStringLiteral("Serve the bus"), DevicesWindow::kHelpContext);
   ServeBus1->setCheckable(true);
+  Adapter1 = menuAction(OneWire1, QStringLiteral("Adapter..."), AdapterDialog::kHelpContext);
 
   Help = bar->addMenu(QStringLiteral("Help"));
   MenuHelpKey::setHelpContext(Help->menuAction(), 0);
@@ -193,6 +196,7 @@ void TForm1::connectHandlers() {
           [this] { runCommand(&TForm1::Communication1Click); });
   connect(Devices1, &QAction::triggered, this, guarded(&TForm1::Devices1Click));
   connect(ServeBus1, &QAction::triggered, this, guarded(&TForm1::ServeBus1Click));
+  connect(Adapter1, &QAction::triggered, this, guarded(&TForm1::Adapter1Click));
   connect(Contents1, &QAction::triggered, this, guarded(&TForm1::Contents1Click));
   connect(helpIndex1, &QAction::triggered, this, guarded(&TForm1::helpIndex1Click));
   connect(About1, &QAction::triggered, this, guarded(&TForm1::About1Click));
@@ -417,6 +421,11 @@ void TForm1::Devices1Click() {
   devicesWindow_->activateWindow();
 }
 
+void TForm1::Adapter1Click() {
+  AdapterDialog dialog(ReadAdapterSettings(IniPath).choice, this);
+  if (dialog.exec() == QDialog::Accepted) WriteAdapterChoice(IniPath, dialog.choice());
+}
+
 void TForm1::Contents1Click() { application_.HelpCommand(HELP_FINDER, std::string()); }
 
 void TForm1::helpIndex1Click() {
@@ -452,6 +461,7 @@ void TForm1::SendResetClick() {
 }
 
 void TForm1::sendReset() {
+  if (resetThroughChip()) return;
   ComPort1->ClearBuffer(true, true);
   const TBaudRate rateBefore = ComPort1->BaudRate();
   UpdateClick();
@@ -483,6 +493,7 @@ void TForm1::sendReset() {
 void TForm1::Button3Click() {
   const bool resetSawPresence = std::exchange(resetSawPresence_, false);
   RestoreRateOnError([this, resetSawPresence] {
+    if (readRomThroughChip()) return;
     ComPort1->SetBaudRate(TBaudRate::br115200);
     ComPort1->ClearBuffer(true, true);
     SendCommandAndRead(0x33, 8);
@@ -509,7 +520,11 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
   lastEchoes_ = received;
   Edit1->setText(QString::number(received.size()));
   if (receivedCount == 0) return;
+  showReadBytes(received);
+}
 
+// The read slots' bits, eight a byte, the last byte on the bus first.
+void TForm1::showReadBytes(const std::string& received) {
   std::string bits;
   for (auto echo = received.rbegin(); echo != received.rend(); ++echo) {
     bits.push_back((static_cast<unsigned char>(*echo) & kSampledBitMask) ? '1' : '0');
@@ -518,6 +533,31 @@ void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
     bits.clear();
   }
   processMessages();
+}
+
+bool TForm1::resetThroughChip() {
+  const std::optional<ChipStep> step = OnChipInUse(*ComPort1, ReadAdapterSettings(IniPath), ChipReset);
+  if (!step) return false;
+  Edit1->setToolTip(QString::fromStdString(ChipResetText(*step)));
+  resetSawPresence_ = step->outcome == ResetOutcome::Presence;
+  if (!step->replies.empty()) Edit1->setText(ByteToHex(static_cast<uint8_t>(step->replies[0])));
+  processMessages();
+  application_.Sleep(1000);
+  processMessages();
+  Edit1->setText(QStringLiteral("--"));
+  return true;
+}
+
+bool TForm1::readRomThroughChip() {
+  const std::optional<ChipStep> step = OnChipInUse(*ComPort1, ReadAdapterSettings(IniPath), ChipReadRom);
+  if (!step) return false;
+  ClearRomReading();
+  Edit2->setText(QString());
+  lastEchoes_ = step->echoes;
+  Edit1->setText(QString::number(step->replies.size()));
+  showReadBytes(step->echoes);
+  ShowRomReading(DecodeRomRead(step->echoes), ChipRomReadText());
+  return true;
 }
 
 // Tooltip, accessible description and background; Edit2's text stays as the read made it.

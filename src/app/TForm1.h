@@ -50,6 +50,7 @@ public:
   QMenu* OneWire1;
   QAction* Devices1;
   QAction* ServeBus1;  // checked while the Devices window serves the bus
+  QAction* Adapter1;
   QMenu* Help;
   QAction* Contents1;
   QAction* helpIndex1;
@@ -75,6 +76,7 @@ public:
   void TakeOverPortSettings();
   void Devices1Click();
   void ServeBus1Click();
+  void Adapter1Click();
   void Contents1Click();
   void helpIndex1Click();
   void About1Click();
@@ -84,6 +86,10 @@ public:
   void Button3Click();
   void RestoreRateOnError(const std::function<void()>& steps);
   void SendCommandAndRead(uint8_t Command, int ByteCount);
+  void showReadBytes(const std::string& received);
+  // Reset/Detect and Send $33 through a DS2480B when one is in use; false: the passive steps.
+  bool resetThroughChip();
+  bool readRomThroughChip();
   void SendByteSlots(uint8_t Value, int DelayMs);
   static QString ByteToHex(uint8_t Value);
 

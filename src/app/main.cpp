@@ -22,6 +22,14 @@
 
 namespace {
 
+// [Main] Adapter= of Tessik.INI, unless --adapter names one.
+AdapterSettings shellAdapter(const CommandLine& line, const std::string& name) {
+  AdapterSettings adapter = ReadAdapterSettings(BusShell::settingsPath());
+  if (line.adapter) adapter.choice = *line.adapter;
+  else if (!adapter.problem.empty()) std::cerr << name << ": Tessik.INI: " << adapter.problem << '\n';
+  return adapter;
+}
+
 // The shell modes: no display, no settings written but --name's. A bus operation cut
 // short by a signal ends with 128 + its number, as a shell reports a program the signal
 // ended, after the port is closed.
@@ -29,6 +37,8 @@ int runShellMode(const CommandLine& line, const std::string& name) {
   using Action = CommandLine::Action;
   BusShell shell(std::cout, std::cerr, name, DeviceNames(BusShell::settingsPath()));
   if (line.action == Action::Name) return shell.name(line.device, line.nameText);
+
+  shell.useAdapter(shellAdapter(line, name));
 
   ShellStopSignals stop;
   const auto stopRequested = [&stop] { return stop.requested(); };
@@ -78,7 +88,7 @@ int main(int argc, char* argv[]) {
     case CommandLine::Action::Set:
     case CommandLine::Action::Dump:
     case CommandLine::Action::Write: return runShellMode(line, name);
-    case CommandLine::Action::Serve: return RunServeMode(line, name, argc, argv);
+    case CommandLine::Action::Serve: return RunServeMode(line, name, shellAdapter(line, name), argc, argv);
     case CommandLine::Action::Run: break;
   }
 

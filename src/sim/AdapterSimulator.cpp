@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ void AdapterSimulator::start() {
     wakeWriteFd_ = wake[1];
     setCloseOnExec(wakeReadFd_);
     setCloseOnExec(wakeWriteFd_);
+    if (config_.adapter == SimulatedAdapter::Ds2480b) watchClients();
   } catch (...) {
     stop();
     throw;
@@ -64,7 +66,7 @@ void AdapterSimulator::start() {
   {
     std::lock_guard lock(mutex_);
     responder_ = std::make_unique<ChunkResponder>(config_.devices, config_.faults, config_.burstGap,
-                                                  config_.profile);
+                                                  config_.profile, config_.adapter);
     responder_->setTouching(config_.touching, now());
     devicesChanged_ = faultsChanged_ = profileChanged_ = false;
     running_ = true;
@@ -87,6 +89,7 @@ void AdapterSimulator::stop() {
   removeLink();
   closeFd(wakeReadFd_);
   closeFd(wakeWriteFd_);
+  closeFd(clientWatchFd_);
   std::lock_guard lock(mutex_);
   running_ = false;
 }
@@ -199,16 +202,48 @@ void AdapterSimulator::removeLink() {
   if (terminalPath_ == target) ::unlink(config_.linkPath.c_str());
 }
 
+// Our own descriptor keeps the terminal from hanging up, so the clients' opens and closes
+// are counted from the file's events instead.
+void AdapterSimulator::watchClients() {
+  clientWatchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (clientWatchFd_ < 0) throwErrno("inotify_init1");
+  if (::inotify_add_watch(clientWatchFd_, terminalPath_.c_str(), IN_OPEN | IN_CLOSE) < 0)
+    throwErrno("inotify_add_watch " + terminalPath_);
+}
+
+// The last client closing the port powers the DS2480B off: a DS9097U lives on DTR and RTS.
+void AdapterSimulator::followClients() {
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = ::read(clientWatchFd_, events, sizeof events);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->mask & IN_OPEN) ++clients_;
+      if ((event->mask & IN_CLOSE) && clients_ > 0 && --clients_ == 0) {
+        responder_->powerOn();
+        log("port closed: the DS2480B powers on afresh");
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
 void AdapterSimulator::run() {
   std::vector<uint8_t> buffer(4096);
   while (masterFd_ >= 0) {
-    pollfd fds[2] = {{masterFd_, POLLIN, 0}, {wakeReadFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    pollfd fds[3] = {{masterFd_, POLLIN, 0}, {wakeReadFd_, POLLIN, 0}, {clientWatchFd_, POLLIN, 0}};
+    if (::poll(fds, clientWatchFd_ >= 0 ? 3 : 2, -1) < 0) {
       if (errno == EINTR) continue;
       log("poll failed");
       return;
     }
     if (fds[1].revents) return;
+    // Bytes already written are the old session's: answered before the power-on.
+    if (clientWatchFd_ >= 0 && (fds[2].revents & POLLIN) && !(fds[0].revents & POLLIN)) {
+      followClients();
+      continue;
+    }
     if (fds[0].revents & POLLIN) {
       const ssize_t n = ::read(masterFd_, buffer.data(), buffer.size());
       if (n > 0) {

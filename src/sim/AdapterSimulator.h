@@ -57,6 +57,8 @@ class AdapterSimulator {
   void placeLink();
   void removeLink();
   void closeTerminal();
+  void watchClients();
+  void followClients();
   void run();
   std::chrono::steady_clock::time_point now() const;
   void handleChunk(const uint8_t* data, size_t size);
@@ -70,6 +72,8 @@ class AdapterSimulator {
   int ownSlaveFd_ = -1;
   int wakeReadFd_ = -1;
   int wakeWriteFd_ = -1;
+  int clientWatchFd_ = -1;
+  int clients_ = 0;  // the port's open descriptors but ours
   std::string terminalPath_;
   bool linkPlaced_ = false;
   std::unique_ptr<ChunkResponder> responder_;  // used by the thread only

@@ -105,11 +105,19 @@ BusLine::BusLine(const std::vector<RomCode>& devices, BusProfile profile) : prof
   for (const RomCode& code : devices) attach(code);
 }
 
-void BusLine::attach(const RomCode& code) { devices_.emplace_back(code, profile_.of(code)); }
+void BusLine::attach(const RomCode& code) {
+  devices_.emplace_back(code, profile_.of(code));
+  devices_.back().setStrongPullup(strongPullup_);
+}
 
 void BusLine::setProfile(BusProfile profile) {
   profile_ = std::move(profile);
   for (RomDevice& device : devices_) device.changeProfile(profile_.of(device.code()));
+}
+
+void BusLine::setStrongPullup(bool on) {
+  strongPullup_ = on;
+  for (RomDevice& device : devices_) device.setStrongPullup(on);
 }
 
 void BusLine::idleFor(double us) { idleUntil(nowUs_ + us); }

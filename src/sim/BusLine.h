@@ -57,6 +57,9 @@ class BusLine {
   void idleUntil(double us);
   double nowUs() const { return nowUs_; }
 
+  // A DS2480B's strong pull-up: a parasite-powered device has the power it needs.
+  void setStrongPullup(bool on);
+
   const std::vector<RomDevice>& devices() const { return devices_; }
   const BusProfile& profile() const { return profile_; }
 
@@ -64,4 +67,5 @@ class BusLine {
   BusProfile profile_;
   std::vector<RomDevice> devices_;
   double nowUs_ = 0;
+  bool strongPullup_ = false;
 };

@@ -16,12 +16,36 @@ bool eraseOne(std::vector<T>& items, const T& value) {
 }  // namespace
 
 ChunkResponder::ChunkResponder(const std::vector<RomCode>& devices, const FaultModes& faults,
-                               Clock::duration burstGap, const BusProfile& profile)
-    : bus_(devices, profile),
+                               Clock::duration burstGap, const BusProfile& profile, SimulatedAdapter adapter)
+    : ds2480b_(adapter == SimulatedAdapter::Ds2480b),
+      bus_(devices, adapterProfile(profile)),
       devices_(devices),
       faults_(faults),
       pendingDepartures_(faults.departures),
-      burstGap_(burstGap) {}
+      burstGap_(burstGap) {
+  if (ds2480b_) chip_.emplace(bus_);
+}
+
+BusProfile ChunkResponder::adapterProfile(BusProfile profile) const {
+  if (ds2480b_) profile.weakPullup = true;
+  return profile;
+}
+
+void ChunkResponder::powerOn() {
+  if (chip_) chip_->powerOn();
+}
+
+// A DS2480B answers at its own rate only; a passive adapter echoes what the line did.
+std::vector<uint8_t> ChunkResponder::lineExchange(std::span<const uint8_t> bytes, const UartFrame& frame) {
+  if (!chip_) return bus_.exchange(bytes, frame);
+  std::vector<uint8_t> replies;
+  if (frame.rate != 9600 || frame.dataBits != 8 || frame.parity != UartParity::None) return replies;
+  for (const uint8_t byte : bytes) {
+    const std::vector<uint8_t> reply = chip_->receive(byte);
+    replies.insert(replies.end(), reply.begin(), reply.end());
+  }
+  return replies;
+}
 
 void ChunkResponder::setDevices(const std::vector<RomCode>& devices) {
   std::vector<RomCode> added = devices;
@@ -52,7 +76,9 @@ ChunkResponse ChunkResponder::respond(std::span<const uint8_t> received, const U
   }
   lastArrival_ = arrival;
   if (!firstArrival_) firstArrival_ = arrival;
-  bus_.idleUntil(std::chrono::duration<double, std::micro>(arrival - *firstArrival_).count());
+  const double nowUs = std::chrono::duration<double, std::micro>(arrival - *firstArrival_).count();
+  if (chip_) chip_->timePasses(nowUs);
+  else bus_.idleUntil(nowUs);
   followTouchSchedules(arrival);
 
   ChunkResponse response;
@@ -105,7 +131,7 @@ std::vector<uint8_t> ChunkResponder::exchange(std::span<const uint8_t> bytes, co
     size_t until = bytes.size();
     for (const DeviceDeparture& departure : pendingDepartures_)
       until = std::min(until, done + (departure.afterBytes - receivedBytes_));
-    const std::vector<uint8_t> part = bus_.exchange(bytes.subspan(done, until - done), frame);
+    const std::vector<uint8_t> part = lineExchange(bytes.subspan(done, until - done), frame);
     echo.insert(echo.end(), part.begin(), part.end());
     receivedBytes_ += until - done;
     done = until;

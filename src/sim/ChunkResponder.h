@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BusLine.h"
+#include "Ds2480bChip.h"
 #include "SimulatorConfig.h"
 #include "UartFrame.h"
 
@@ -22,8 +23,10 @@ class ChunkResponder {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // Behind a DS2480B a parasite-powered device lives on the strong pull-up alone.
   ChunkResponder(const std::vector<RomCode>& devices, const FaultModes& faults,
-                 Clock::duration burstGap, const BusProfile& profile = {});
+                 Clock::duration burstGap, const BusProfile& profile = {},
+                 SimulatedAdapter adapter = SimulatedAdapter::Passive);
 
   ChunkResponse respond(std::span<const uint8_t> received, const UartFrame& frame,
                         Clock::time_point arrival);
@@ -32,7 +35,9 @@ class ChunkResponder {
   // keep running.
   void setDevices(const std::vector<RomCode>& devices);
   // The devices on the bus keep their state (see BusLine::setProfile).
-  void setProfile(const BusProfile& profile) { bus_.setProfile(profile); }
+  void setProfile(const BusProfile& profile) { bus_.setProfile(adapterProfile(profile)); }
+  // The port was closed: the DS2480B, powered from it, starts afresh.
+  void powerOn();
   // Arms the departures anew, counted against the bytes received since the start.
   void setFaults(const FaultModes& faults);
   // Devices that come and go, their schedules counted from `start`.
@@ -47,13 +52,17 @@ class ChunkResponder {
     int64_t lastTouch = -1;  // the touch it was last put on the bus for
   };
 
+  BusProfile adapterProfile(BusProfile profile) const;
+  std::vector<uint8_t> lineExchange(std::span<const uint8_t> bytes, const UartFrame& frame);
   void followTouchSchedules(Clock::time_point arrival);
   std::vector<uint8_t> exchange(std::span<const uint8_t> bytes, const UartFrame& frame);
   void takeOffDeparted();
   void flipNoisyReadSlot(std::span<const uint8_t> received, const UartFrame& frame, std::vector<uint8_t>& echo);
   std::vector<uint8_t> applyBurstFaults(std::vector<uint8_t> echo);
 
+  bool ds2480b_;
   BusLine bus_;
+  std::optional<Ds2480bChip> chip_;
   std::vector<RomCode> devices_;  // the ones that stay, as last set
   std::vector<Touch> touching_;
   Clock::time_point touchStart_{};

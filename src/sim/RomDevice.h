@@ -26,6 +26,9 @@ class RomDevice {
   void lineFalls(double atUs);
   // The line's clock has moved on to `nowUs` with the line idle.
   void timePasses(double nowUs);
+  void setStrongPullup(bool on) {
+    if (thermometer_) thermometer_->setStrongPullup(on);
+  }
   // A reset pulse: the device waits for a ROM command.
   void reset();
   // True if the device holds the line low in the slot that is starting (it sends a 0).

@@ -265,6 +265,11 @@ SimulatorArguments parseSimulatorArguments(const std::vector<std::string>& args)
       options.help = true;
     } else if (arg == "--no-device") {
       noDevice = true;
+    } else if (arg == "--adapter") {
+      const std::string* text = value();
+      if (text && *text == "passive") options.config.adapter = SimulatedAdapter::Passive;
+      else if (text && *text == "ds2480b") options.config.adapter = SimulatedAdapter::Ds2480b;
+      else return failure("--adapter needs passive or ds2480b");
     } else if (arg == "--no-adapter") {
       options.config.faults.noAdapter = true;
     } else if (arg == "--quiet") {
@@ -383,6 +388,10 @@ std::string simulatorUsage() {
          "  28EE94F7271601  or  01:AA:BB:CC:DD:EE:FF:2F  or  \"28 EE 94 F7 27 16 01\"\n"
          "Without ROM codes or --touch the bus has one device, 01 AA BB CC DD EE FF 2F.\n"
          "\n"
+         "  --adapter KIND      passive (default), or ds2480b: a DS2480B line driver (a\n"
+         "                      DS9097U) in front of the same bus, at 9600 bit/s; closing\n"
+         "                      the port powers it off, and a parasite-powered\n"
+         "                      thermometer converts and copies only on its strong pull-up\n"
          "  --link PATH         place a symlink to the terminal at PATH\n"
          "  --touch ROMCODE:ON:OFF\n"
          "                      a device that is on the bus for ON ms, then off for OFF ms,\n"

@@ -38,7 +38,11 @@ struct FaultModes {
   std::optional<size_t> flipReadSlot;
 };
 
+// What stands between the port and the bus.
+enum class SimulatedAdapter { Passive, Ds2480b };
+
 struct SimulatorConfig {
+  SimulatedAdapter adapter = SimulatedAdapter::Passive;
   std::vector<RomCode> devices;  // none (and none touching): a bare echo
   std::vector<TouchingDevice> touching;  // their schedules start with start()
   BusProfile profile;  // timing and thermometer settings of the devices above

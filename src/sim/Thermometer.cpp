@@ -49,6 +49,8 @@ void Thermometer::changeSettings(const ThermometerSettings& settings) {
   settings_ = settings;
 }
 
+bool Thermometer::starved() const { return settings_.parasite && settings_.weakPullup && !strongPullup_; }
+
 void Thermometer::powerOn() {
   phase_ = Phase::Idle;
   conversionStartUs_.reset();
@@ -65,7 +67,7 @@ void Thermometer::timePasses(double nowUs) {
   finishCopy(nowUs);
   if (!conversionStartUs_ || nowUs - *conversionStartUs_ < conversionUs()) return;
   // Without the power for it the device has restarted instead; lineFalls finds out.
-  if (settings_.parasite && settings_.weakPullup) return;
+  if (starved()) return;
   completeConversion();
 }
 
@@ -142,7 +144,7 @@ void Thermometer::beginCommand(uint8_t command, double atUs) {
 void Thermometer::finishCopy(double nowUs) {
   if (!copyStartUs_ || nowUs - *copyStartUs_ < kEepromWriteUs) return;
   copyStartUs_.reset();
-  if (settings_.parasite && settings_.weakPullup) return;
+  if (starved()) return;
   eeprom_ = copying_;
 }
 

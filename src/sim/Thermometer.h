@@ -31,6 +31,8 @@ class Thermometer {
   bool lineFalls(double atUs);
   // The line's clock has moved on: a conversion whose time has passed completes.
   void timePasses(double nowUs);
+  // Power enough for a conversion or a copy on parasite power, however weak the pull-up.
+  void setStrongPullup(bool on) { strongPullup_ = on; }
   // Selected by match or skip ROM: the next 8 slots are a function command.
   void awaitCommand();
   // A reset ends whatever command was going on; a conversion carries on.
@@ -54,6 +56,7 @@ class Thermometer {
   bool isFamily10() const { return family_ == 0x10; }
   int resolutionBits() const;
   void powerOn();
+  bool starved() const;
   void beginCommand(uint8_t command, double atUs);
   void startConversion(double atUs);
   void completeConversion();
@@ -70,6 +73,7 @@ class Thermometer {
   std::optional<double> copyStartUs_;  // an EEPROM write going on
   std::array<uint8_t, 3> copying_{};
   bool alarm_ = false;
+  bool strongPullup_ = false;
 
   // Scratchpad registers; TH, TL and configuration start from the (simulated) EEPROM.
   int16_t temperature_ = 0;

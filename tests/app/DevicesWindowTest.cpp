@@ -54,6 +54,7 @@
 #include "SwitchPanel.h"
 #include "THelpViewer.h"
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "DeviceMemory.h"
 #include "StoppableSleep.h"
 #include "SwitchProperties.h"
@@ -106,14 +107,16 @@ class DevicesWindowTest : public AppFixture {
     form.reset();  // its worker ends while the simulator still answers
   }
 
-  void startOn(std::vector<RomCode> devices, FaultModes faults = {}, BusProfile profile = {}) {
+  void startOn(std::vector<RomCode> devices, FaultModes faults = {}, BusProfile profile = {},
+               SimulatedAdapter adapter = SimulatedAdapter::Passive, const std::string& adapterSetting = {}) {
     SimulatorConfig config;
     config.devices = std::move(devices);
     config.faults = faults;
     config.profile = std::move(profile);
+    config.adapter = adapter;
     simulator = std::make_unique<AdapterSimulator>(std::move(config));
     simulator->start();
-    writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=9600\n");
+    writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=9600\n" + adapterSetting);
     createOnRealDevice();
     showWindow();
     ASSERT_TRUE(form->ComPort1->Connected());
@@ -412,6 +415,40 @@ TEST_F(DevicesWindowTest, F9ReadsTheThermometersIntoTheListAndTheLog) {
                   .hasMatch())
       << window->LastSearch->text().toStdString();
   EXPECT_TRUE(messages->shown.empty());
+}
+
+// Through a DS2480B: the parasite-powered thermometer converts on the chip's strong
+// pull-up, the port stays at 9600 bit/s, and the chip gives no line timing.
+TEST_F(DevicesWindowTest, F9ReadsThroughADs2480b) {
+  startOn({kSerialNumber, kThermometer}, {},
+          BusProfile{.celsius = {{kThermometer, 23.0625}}, .parasite = {kThermometer}},
+          SimulatedAdapter::Ds2480b, "Adapter=ds2480b\n");
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
+  const QStringList thermometer = row(0);
+  ASSERT_EQ(thermometer.size(), 10);
+  EXPECT_EQ(thermometer[1], "28EE94F72716018D");
+  EXPECT_EQ(thermometer[7], "23.0625 °C");
+  EXPECT_EQ(thermometer[8], "parasite");
+  EXPECT_EQ(thermometer[9], "");
+  EXPECT_EQ(row(1)[1], "01AABBCCDDEEFF2F");
+  EXPECT_EQ(bytesOnTheWire(115200), 0u);
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// A DS2480B chosen where a passive adapter is: the run ends with the words for it.
+TEST_F(DevicesWindowTest, ADs2480bThatDoesNotAnswerIsSaid) {
+  startOn({kSerialNumber}, {}, {}, SimulatedAdapter::Passive, "Adapter=ds2480b\n");
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 0);
+  EXPECT_NE(window->LastSearch->text().toStdString().find("No DS2480B answered on " + simulator->terminalPath() +
+                                                          ": check the adapter setting"),
+            std::string::npos)
+      << window->LastSearch->text().toStdString() << " / " << (messages->shown.empty() ? "" : "box");
 }
 
 // The adapter vanishes during the conversion wait: the devices the search found stay
@@ -1222,7 +1259,7 @@ class FamilyPanelTest : public DevicesWindowTest {
     window->Runner().setExchangeFactory([code, change, pending](TComPort& port) -> std::unique_ptr<ByteExchange> {
       auto exchange = std::make_unique<ComPortExchange>(port);
       if (pending->exchange(false)) {
-        BusMaster master(*exchange);
+        PassiveAdapter master(*exchange);
         AddressedDevice device(master, code, [](std::chrono::microseconds time) {
           return SleepUnlessStopped(time, [] { return false; });
         });

@@ -13,6 +13,7 @@
 #include "IniFileSystem.h"
 #include "KnownBusSearch.h"
 #include "LastSeenBus.h"
+#include "PassiveAdapter.h"
 #include "OneWireCrc.h"
 #include "RomCode.h"
 #include "SimulatedBusExchange.h"
@@ -57,14 +58,14 @@ class LastSeenBusTest : public ::testing::Test {
   }
   // The first search of a new run, as the shell and the window make it.
   static SearchResult firstSearch(LastSeenBus& lastSeen, SimulatedBusExchange& bus) {
-    BusMaster master(bus);
+    PassiveAdapter master(bus);
     const SearchResult result = KnownBusSearch(master).run(lastSeen.firstSearchList(kPort));
     lastSeen.searched(kPort, result);
     return result;
   }
   static SearchResult fullSearch(const std::vector<RomCode>& devices) {
     SimulatedBusExchange bus(devices);
-    BusMaster master(bus);
+    PassiveAdapter master(bus);
     return RomSearch(master).run();
   }
 
@@ -148,12 +149,12 @@ TEST_F(LastSeenBusTest, GivesTheListOnceAndWritesItOnlyWhenTheBusChanged) {
   EXPECT_EQ(lastSeen.firstSearchList("ttyUSB0"), FoundCodes(fullSearch(eight)))
       << "a port name is its device path";
   EXPECT_TRUE(lastSeen.firstSearchList(kPort).empty());
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   lastSeen.searched(kPort, KnownBusSearch(master).run(eight));
   EXPECT_EQ(fileSystem_.renames, 1) << "unchanged: not written again";
 
   SimulatedBusExchange fewer(std::vector<RomCode>(eight.begin(), eight.begin() + 5));
-  BusMaster fewerMaster(fewer);
+  PassiveAdapter fewerMaster(fewer);
   lastSeen.searched(kPort, KnownBusSearch(fewerMaster).run(eight));
   EXPECT_EQ(fileSystem_.renames, 2);
   SearchResult stopped;

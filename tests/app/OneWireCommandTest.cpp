@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -32,10 +35,10 @@ std::vector<uint8_t> romReadOnTheWire() {
 
 class OneWireCommands : public AppFixture {
 protected:
-  void startOn(SimulatorConfig config, const char* rate = "9600") {
+  void startOn(SimulatorConfig config, const char* rate = "9600", const std::string& adapterSetting = {}) {
     simulator = std::make_unique<AdapterSimulator>(std::move(config));
     simulator->start();
-    writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=" + rate + "\n");
+    writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() + "\nBaudrate=" + rate + "\n" + adapterSetting);
     createOnRealDevice();
     showWindow();
     ASSERT_TRUE(form->ComPort1->Connected());
@@ -98,6 +101,50 @@ TEST_F(OneWireCommands, ResetWithoutDeviceOrAdapter) {
     form.reset();
     edit1Texts.clear();
   }
+}
+
+// With a DS2480B chosen the two commands go through the chip: its reset reply in the same
+// box, the ROM code in the same boxes, the tooltips saying whose bytes they are.
+TEST_F(OneWireCommands, ThroughADs2480bTheChipsRepliesAreShown) {
+  SimulatorConfig config = withDevices({kSerialNumber});
+  config.adapter = SimulatedAdapter::Ds2480b;
+  startOn(config, "9600", "Adapter=ds2480b\n");
+  pressReset();
+  EXPECT_EQ(edit1Texts, (std::vector<QString>{"$CD", "--"}));
+  EXPECT_TRUE(form->Edit1->toolTip().startsWith("Last reset: $CD: a device answered (presence pulse)"))
+      << form->Edit1->toolTip().toStdString();
+  EXPECT_TRUE(form->Edit1->toolTip().contains("DS2480B's reply"));
+  pressRead();
+  EXPECT_EQ(form->Edit2->text(), kSerialNumberText);
+  EXPECT_TRUE(form->Edit2->toolTip().contains("The bytes shown are the DS2480B's replies"))
+      << form->Edit2->toolTip().toStdString();
+  for (const ExchangeRecord& record : simulator->records()) EXPECT_EQ(record.rate, 9600);
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// 1-Wire -> "Adapter..." shows the choice kept and keeps the one made; Cancel keeps none.
+TEST_F(OneWireCommands, TheAdapterDialogKeepsTheChoice) {
+  startOn(withDevices({kSerialNumber}), "9600", "Adapter=auto\n");
+  const auto choose = [](const QString& kept, const QString& caption, bool accept) {
+    QTimer::singleShot(0, [kept, caption, accept] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      const QList<QRadioButton*> buttons = dialog->findChildren<QRadioButton*>();
+      EXPECT_EQ(buttons.size(), 3);
+      for (QRadioButton* button : buttons)
+        EXPECT_EQ(button->isChecked(), button->text().startsWith(kept)) << button->text().toStdString();
+      for (QRadioButton* button : buttons)
+        if (button->text().startsWith(caption)) button->setChecked(true);
+      accept ? dialog->accept() : dialog->reject();
+    });
+  };
+  choose("&Find out", "&DS2480B", false);
+  form->Adapter1->trigger();
+  EXPECT_NE(readSettings().find("Adapter=auto"), std::string::npos) << readSettings();
+  choose("&Find out", "&DS2480B", true);
+  form->Adapter1->trigger();
+  EXPECT_NE(readSettings().find("Adapter=ds2480b"), std::string::npos) << readSettings();
+  EXPECT_TRUE(messages->shown.empty());
 }
 
 TEST_F(OneWireCommands, ResetRestoresTheRateItFound) {

@@ -67,9 +67,10 @@ protected:
     config.devices = devices;
     config.faults = faults;
     config.profile = std::move(profile);
+    config.adapter = simulatedAdapter_;
     simulator_ = std::make_unique<AdapterSimulator>(config);
     simulator_->start();
-    settings_ = "[Main]\nCOMPort=" + terminal() + "\nBaudrate=09600\n";
+    settings_ = "[Main]\nCOMPort=" + terminal() + "\nBaudrate=09600\n" + adapterSetting_;
     std::ofstream(iniPath()) << settings_;
     settingsTime_ = fs::last_write_time(iniPath());
   }
@@ -148,6 +149,8 @@ protected:
   }
 
   fs::path folder_;
+  SimulatedAdapter simulatedAdapter_ = SimulatedAdapter::Passive;
+  std::string adapterSetting_;  // a line of [Main], such as "Adapter=ds2480b\n"
   std::unique_ptr<AdapterSimulator> simulator_;
   std::string settings_;
   fs::file_time_type settingsTime_;

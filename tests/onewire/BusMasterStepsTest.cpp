@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "RomCode.h"
 #include "SimulatedBusExchange.h"
 
@@ -37,7 +38,7 @@ TEST(BusMasterSteps, ResetTellsWhatTheEchoSays) {
   };
   for (const auto& c : cases) {
     FixedEcho line(c.echo);
-    BusMaster master(line);
+    PassiveAdapter master(line);
     EXPECT_EQ(master.reset(), c.outcome) << int(c.echo.empty() ? -1 : uint8_t(c.echo[0]));
     ASSERT_EQ(line.sent.size(), 1u);
     EXPECT_EQ(line.sent[0].bytes, "\xF0");
@@ -49,15 +50,15 @@ TEST(BusMasterSteps, ResetTellsWhatTheEchoSays) {
 TEST(BusMasterSteps, ResetOnTheBusModelSeesPresence) {
   SimulatedBusExchange empty;
   SimulatedBusExchange one({*parseRomCode("28 EE 94 F7 27 16 01")});
-  EXPECT_EQ(BusMaster(empty).reset(), ResetOutcome::NoPresence);
-  EXPECT_EQ(BusMaster(one).reset(), ResetOutcome::Presence);
+  EXPECT_EQ(PassiveAdapter(empty).reset(), ResetOutcome::NoPresence);
+  EXPECT_EQ(PassiveAdapter(one).reset(), ResetOutcome::Presence);
 }
 
 // Read ROM through the byte steps: one round trip for the command, one per byte.
 TEST(BusMasterSteps, WritesAndReadsBytesLeastSignificantBitFirst) {
   const RomCode code = *parseRomCode("02 1C B8 01 00 00 00");
   SimulatedBusExchange bus({code});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   ASSERT_EQ(master.reset(), ResetOutcome::Presence);
   master.writeByte(0x33);
   RomCode read{};
@@ -70,7 +71,7 @@ TEST(BusMasterSteps, WritesAndReadsBytesLeastSignificantBitFirst) {
 
 TEST(BusMasterSteps, BitsAreMaskTwoOfEachEcho) {
   FixedEcho line(std::string("\x02\xFD\xFE\x00", 4));
-  BusMaster master(line);
+  PassiveAdapter master(line);
   EXPECT_EQ(master.exchangeSlots(std::string(4, '\xFE')), (SlotBits{true, false, true, false}));
   master.writeBits({true, false, false, true});
   EXPECT_EQ(line.sent[1].bytes, std::string("\xFF\x00\x00\xFF", 4));
@@ -79,7 +80,7 @@ TEST(BusMasterSteps, BitsAreMaskTwoOfEachEcho) {
 
 TEST(BusMasterSteps, AShortOrLongEchoIsNoEcho) {
   FixedEcho line("\xFE\xFE");
-  BusMaster master(line);
+  PassiveAdapter master(line);
   EXPECT_THROW(master.readBits(3), NoEchoError);
   EXPECT_THROW(master.readByte(), NoEchoError);
   EXPECT_EQ(master.roundTrips(), 2);
@@ -90,7 +91,7 @@ TEST(BusMasterSteps, AShortOrLongEchoIsNoEcho) {
 // Generous but short: the bytes' time on the line plus 100 ms.
 TEST(BusMasterSteps, EachExchangeHasADeadlineOfItsLength) {
   FixedEcho line(std::string(200, '\xFE'));
-  BusMaster master(line);
+  PassiveAdapter master(line);
   master.reset();
   master.readBits(200);
   EXPECT_EQ(line.deadlines[0], std::chrono::milliseconds(102));  // 10 bit cells at 9600

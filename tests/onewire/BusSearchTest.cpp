@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PassiveAdapter.h"
 #include "BusSearch.h"
 #include "OneWireCodec.h"
 #include "RomCode.h"
@@ -35,7 +36,7 @@ struct SearchOnTheBus {
   }
 
   SimulatedBusExchange bus;
-  BusMaster master{bus};
+  PassiveAdapter master{bus};
   std::vector<microseconds> waits;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "PassiveAdapter.h"
 #include "AdapterSimulator.h"
 #include "ComPortExchange.h"
 #include "EComPort.h"
@@ -57,7 +58,7 @@ struct SearchOnPty : ::testing::Test {
 
   SearchResult search() {
     ComPortExchange exchange(port);
-    BusMaster master(exchange);
+    PassiveAdapter master(exchange);
     return RomSearch(master).run();
   }
 
@@ -177,7 +178,7 @@ TEST(ComPortExchange, BytesTheAdapterAddsComeBackWithTheEchoes) {
   ComPortExchange exchange(port);
   EXPECT_EQ(exchange.exchange(std::string(3, '\xFE'), LineSpeed::Slots, std::chrono::seconds(1)),
             std::string("\0\0\0\x55", 4));
-  BusMaster master(exchange);
+  PassiveAdapter master(exchange);
   EXPECT_EQ(master.reset(), ResetOutcome::NoEcho);
   EXPECT_THROW(master.readBits(2), NoEchoError);
 }
@@ -189,7 +190,7 @@ TEST(ComPortExchange, APortFailurePassesThroughAndTheRateGoesBack) {
   port.Open();
   try {
     ComPortExchange exchange(port);
-    BusMaster master(exchange);
+    PassiveAdapter master(exchange);
     const SearchResult result = RomSearch(master).run();
     ADD_FAILURE() << "the search ran on a vanished adapter: " << SearchSummaryText(result);
   } catch (const EComPort& error) {

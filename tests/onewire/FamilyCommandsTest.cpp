@@ -7,6 +7,7 @@
 #include <deque>
 #include <tuple>
 
+#include "PassiveAdapter.h"
 #include "DeviceErrors.h"
 #include "DeviceMemory.h"
 #include "Ds2406Switch.h"
@@ -48,7 +49,7 @@ struct OneDevice {
   }
 
   SimulatedBusExchange exchange;
-  BusMaster master{exchange};
+  PassiveAdapter master{exchange};
   microseconds idled{0};
   AddressedDevice device;
   DeviceLink link;
@@ -57,7 +58,7 @@ struct OneDevice {
 // A device on any line, with idle waits that pass at once.
 struct LinkOn {
   explicit LinkOn(ByteExchange& line, const RomCode& rom) : master(line), device(master, rom, [](microseconds) { return true; }) {}
-  BusMaster master;
+  PassiveAdapter master;
   AddressedDevice device;
   DeviceLink link{device};
 };
@@ -540,7 +541,7 @@ TEST(BusRead, GivesEachFamilyItsReading) {
   profile.counters[counter] = {1234, 5};
   profile.voltages[monitor] = {5.02, 2.37};
   SimulatedBusExchange bus({thermometer, ds2413, ds2408, counter, monitor, eeprom}, profile);
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const auto idle = [&](microseconds time) {
     bus.idleFor(static_cast<double>(time.count()));
     return true;
@@ -586,7 +587,7 @@ TEST(AbsentDevices, AreNotOnTheBusWhateverTheirFamily) {
                            "26 01 02 03 04 05 06", "20 01 02 03 04 05 06"}) {
     const RomCode absent = code(text);
     SimulatedBusExchange bus({present});
-    BusMaster master(bus);
+    PassiveAdapter master(bus);
     DeviceProperties properties(master, [](microseconds) { return true; });
     const std::string first = FamilyPropertiesOf(absent[0]).front().name;
     EXPECT_EQ(properties.get(absent, {first}).outcome, DeviceOutcome::NotOnBus) << text << " " << first;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "PassiveAdapter.h"
 #include "KnownBusSearch.h"
 #include "OneWireCrc.h"
 #include "RomCode.h"
@@ -52,7 +53,7 @@ struct Tick {
 
 Tick tick(SimulatedBusExchange& bus, const std::vector<RomCode>& known) {
   const size_t before = bus.exchanges.size();
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   Tick t{KnownBusSearch(master).run(known), {}};
   t.exchanges.assign(bus.exchanges.begin() + static_cast<std::ptrdiff_t>(before), bus.exchanges.end());
   return t;
@@ -157,7 +158,7 @@ TEST(KnownBusSearch, TellsTheDevicesOfANewBranchAsSoonAsTheyAreFound) {
   std::vector<RomCode> bus = eight;
   bus.push_back(otherFamily);
   SimulatedBusExchange line(bus);
-  BusMaster master(line);
+  PassiveAdapter master(line);
   std::vector<std::pair<int, std::vector<RomCode>>> told;  // round trips so far, codes
   const SearchResult result = KnownBusSearch(master, {}, [&](const std::vector<FoundDevice>& found) {
                                 std::vector<RomCode> codes;
@@ -212,7 +213,7 @@ TEST(KnownBusSearch, LeavesATickThatMakesNoSenseToTheNormalSearch) {
 TEST(KnownBusSearch, StopsBetweenRoundTripsWhenAsked) {
   const std::vector<RomCode> eight = thermometers(8, 8);
   SimulatedBusExchange line(eight);
-  BusMaster master(line);
+  PassiveAdapter master(line);
   const SearchResult result =
       KnownBusSearch(master, [&] { return master.roundTrips() >= 5; }).run(eight);
   EXPECT_EQ(result.outcome, SearchOutcome::Stopped);

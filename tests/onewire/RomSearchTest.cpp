@@ -10,6 +10,7 @@
 #include <bit>
 #include <random>
 
+#include "PassiveAdapter.h"
 #include "OneWireCodec.h"
 #include "OneWireCrc.h"
 #include "RomCode.h"
@@ -168,7 +169,7 @@ TEST(RomSearch, FindsTheBusWithKnownBitsSentWithTheCommand) {
     SimulatedBusExchange bus(c.bus);
     for (const Departure& d : c.departures) bus.leaveAfterBytes(d.code, d.afterBytes);
     if (c.echoBytes) bus.echoOnly(*c.echoBytes);
-    BusMaster master(bus);
+    PassiveAdapter master(bus);
     const SearchResult result = RomSearch(master).run();
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
     EXPECT_EQ(sortedByCode(result.devices), sortedByCode(c.found)) << c.name;
@@ -183,7 +184,7 @@ TEST(RomSearch, ListsEachDeviceOnceInTheOrderFound) {
   const RomCode zeroAtFork = code("10 00 00 00 00 00 02");  // bit 49 is the first to differ
   const RomCode oneAtFork = code("10 00 00 00 00 00 01");
   SimulatedBusExchange bus({oneAtFork, zeroAtFork});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.devices, sound({zeroAtFork, oneAtFork}));
 }
@@ -193,7 +194,7 @@ TEST(RomSearch, ListsEachDeviceOnceInTheOrderFound) {
 // read slots and directions of the CRC's eight bits, as the first 56 give them.
 TEST(RomSearch, PutsEachDirectionInTheRoundTripOfTheNextBit) {
   SimulatedBusExchange bus({kThermometer});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   RomSearch(master).run();
   ASSERT_EQ(bus.exchanges.size(), size_t{kPass});
   EXPECT_EQ(bus.exchanges[0].bytes, "\xF0");
@@ -220,7 +221,7 @@ TEST(RomSearch, PutsEachDirectionInTheRoundTripOfTheNextBit) {
 TEST(RomSearch, SendsTheBitsUpToTheForkWithTheCommand) {
   const RomCode serialNeighbour = code("28 EE 94 F7 27 16 81");
   SimulatedBusExchange bus({kThermometer, serialNeighbour});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.devices, sound({kThermometer, serialNeighbour}));
   ASSERT_EQ(bus.exchanges.size(), size_t{kPass + kBitByBitPass - 56});
@@ -242,7 +243,7 @@ TEST(RomSearch, SendsTheBitsUpToTheForkWithTheCommand) {
 
 TEST(RomSearch, StopsBetweenRoundTripsWhenAsked) {
   SimulatedBusExchange bus({kThermometer, code("28 EE 94 F7 27 16 81")});
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result =
       RomSearch(master, [&] { return master.roundTrips() >= kPass + 4; }).run();
   EXPECT_EQ(result.outcome, SearchOutcome::Stopped);
@@ -256,7 +257,7 @@ TEST(RomSearch, ALineHeldLowEndsTheSearch) {
       return std::string(bytes.size(), '\0');
     }
   } line;
-  BusMaster master(line);
+  PassiveAdapter master(line);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.outcome, SearchOutcome::LineHeldLow);
   EXPECT_EQ(result.roundTrips, 1);
@@ -271,7 +272,7 @@ TEST(RomSearch, TellsAPresenceWhoseZerosEndBeforeTheSample) {
       return speed == LineSpeed::Reset ? std::string("\xE0") : bytes;  // FE comes back FE
     }
   } line;
-  BusMaster master(line);
+  PassiveAdapter master(line);
   const SearchResult result = RomSearch(master).run();
   EXPECT_EQ(result.outcome, SearchOutcome::ZerosUnsampled);
   EXPECT_TRUE(result.devices.empty());
@@ -289,7 +290,7 @@ TEST(RomSearch, TellsEachDevicesShortestHold) {
   BusProfile profile;
   profile.zeroHoldUs = {{quick, 23}, {slow, 45}};
   SimulatedBusExchange bus({quick, slow}, profile);
-  BusMaster master(bus);
+  PassiveAdapter master(bus);
   const SearchResult result = RomSearch(master).run();
   ASSERT_EQ(result.outcome, SearchOutcome::Devices);
   EXPECT_EQ(result.devices, (std::vector<FoundDevice>{{quick, true, HoldRange{22, 30}},
@@ -297,7 +298,7 @@ TEST(RomSearch, TellsEachDevicesShortestHold) {
 
   profile.zeroHoldUs = {{quick, 16}};  // released before the sample at 22 µs
   SimulatedBusExchange tooQuick({quick}, profile);
-  BusMaster quickMaster(tooQuick);
+  PassiveAdapter quickMaster(tooQuick);
   EXPECT_EQ(RomSearch(quickMaster).run().outcome, SearchOutcome::ZerosUnsampled);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "PassiveAdapter.h"
 #include "OneWireCodec.h"
 #include "RomCode.h"
 #include "SimulatedBusExchange.h"
@@ -50,7 +51,7 @@ class PresenceOnlyLine : public ByteExchange {
 
 struct Reading {
   PresenceOnlyLine line;
-  BusMaster master{line};
+  PassiveAdapter master{line};
   std::vector<microseconds> waits;
   bool stopInWait = false;
 
@@ -131,7 +132,7 @@ TEST(ThermometerReader, EndsOnAFailingLineOrAStop) {
 
 TEST(ThermometerReader, StopsBetweenRoundTripsWhenAsked) {
   PresenceOnlyLine line;
-  BusMaster master(line);
+  PassiveAdapter master(line);
   const BusReading result =
       ThermometerReader(master, [](microseconds) { return true; },
                         [&] { return master.roundTrips() >= 3; })
@@ -166,7 +167,7 @@ class ReadOnTheBusModel : public ::testing::Test {
  protected:
   BusReading readAll(const std::vector<RomCode>& devices, const BusProfile& profile = {}) {
     bus = std::make_unique<SimulatedBusExchange>(devices, profile);
-    BusMaster master(*bus);
+    PassiveAdapter master(*bus);
     const auto idle = [this](microseconds time) {
       waits.push_back(time);
       bus->idleFor(static_cast<double>(time.count()));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PassiveAdapter.h"
 #include "AddressedDevice.h"
 #include "OneWireCodec.h"
 #include "RomCode.h"
@@ -47,7 +48,7 @@ struct SettingsOnTheBus {
   }
 
   SimulatedBusExchange bus;
-  BusMaster master{bus};
+  PassiveAdapter master{bus};
   std::vector<microseconds> waits;
 };
 

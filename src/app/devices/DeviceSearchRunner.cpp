@@ -1,10 +1,13 @@
 #include "DeviceSearchRunner.h"
 
 #include "BusMaster.h"
+#include "PassiveAdapter.h"
 #include "BusSearch.h"
 #include "ComPortExchange.h"
 #include "EComPort.h"
 #include "KnownBusSearch.h"
+#include "PortAdapter.h"
+#include "TComPort.h"
 #include "StoppableSleep.h"
 #include "TComPort.h"
 
@@ -22,7 +25,8 @@ void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScop
   if (running()) return;
   startThread(false, [this, &port, portName = port.Port(), readThermometers, scope,
                       knownBus = std::move(knownBus)](DeviceSearchRun& run, unsigned generation) {
-    search(run, generation, exchangeFactory_(port), portName, readThermometers, scope, knownBus);
+    RunAdapter adapter;
+    search(run, generation, openMaster(port, adapter), portName, readThermometers, scope, knownBus);
   });
 }
 
@@ -30,8 +34,8 @@ void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScop
 void DeviceSearchRunner::startWork(TComPort& port, BusWork work) {
   if (running()) return;
   startThread(true, [this, &port, work = std::move(work)](DeviceSearchRun& run, unsigned) {
-    std::unique_ptr<ByteExchange> exchange = exchangeFactory_(port);
-    BusMaster master(*exchange);
+    RunAdapter adapter;
+    BusMaster& master = openMaster(port, adapter);
     const auto stop = [this] { return stopRequested_.load(); };
     WorkerBus bus{master, [stop](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); },
                   stop};
@@ -61,11 +65,21 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
 
 // Fills `run` as it goes, so that a port failing during the read keeps the search's
 // result. The exchange goes before the result is handed back: it puts the port's rate back.
-void DeviceSearchRunner::search(DeviceSearchRun& run, unsigned generation,
-                                std::unique_ptr<ByteExchange> exchange, const std::string& portName,
-                                bool readThermometers, SearchScope scope,
+// On the worker. A chosen DS2480B that does not answer ends the run with the words for it.
+BusMaster& DeviceSearchRunner::openMaster(TComPort& port, RunAdapter& adapter) const {
+  if (adapter_.choice == AdapterChoice::Passive) {
+    adapter.exchange = exchangeFactory_(port);
+    adapter.passive = std::make_unique<PassiveAdapter>(*adapter.exchange);
+    return *adapter.passive;
+  }
+  adapter.chosen = std::make_unique<PortAdapter>(port, adapter_.choice, adapter_.line);
+  if (!adapter.chosen->open()) throw std::runtime_error(NoDs2480bText(port.Port()));
+  return adapter.chosen->master();
+}
+
+void DeviceSearchRunner::search(DeviceSearchRun& run, unsigned generation, BusMaster& master,
+                                const std::string& portName, bool readThermometers, SearchScope scope,
                                 const std::vector<RomCode>& knownBus) {
-  BusMaster master(*exchange);
   const auto stop = [this] { return stopRequested_.load(); };
   const auto idle = [&](std::chrono::microseconds time) { return SleepUnlessStopped(time, stop); };
   const bool wholeBus = scope.kind == SearchScope::Kind::All;

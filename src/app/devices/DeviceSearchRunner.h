@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AdapterChoice.h"
 #include "AddressedDevice.h"
 #include "BusMaster.h"
 #include "ByteExchange.h"
@@ -21,6 +22,8 @@
 #include "RomSearch.h"
 #include "ThermometerReader.h"
 
+class PassiveAdapter;
+class PortAdapter;
 class TComPort;
 
 // What a piece of work gets on the worker: the bus, its idle wait and the stop request.
@@ -67,8 +70,14 @@ class DeviceSearchRunner : public QObject {
   // Stops a running search and waits for its thread; its finished() never comes.
   void stopAndJoin();
 
-  // Tests put an exchange of their own here; the default talks to the port.
+  // Tests put an exchange of their own here; the default talks to the port. It serves
+  // the passive adapter.
   void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
+  // The adapter the next runs use (a DS2480B is set up at the start of each); the worker
+  // reads it, so a run going on keeps the one it has.
+  void setAdapter(const AdapterSettings& settings) {
+    if (!running()) adapter_ = settings;
+  }
 
  signals:
   void finished(const DeviceSearchRun& run);
@@ -79,12 +88,19 @@ class DeviceSearchRunner : public QObject {
   // `body` fills the run as it goes, so that a failure keeps what came before it; it gets
   // the run's generation.
   void startThread(bool work, std::function<void(DeviceSearchRun&, unsigned)> body);
-  void search(DeviceSearchRun& run, unsigned generation, std::unique_ptr<ByteExchange> exchange,
-              const std::string& portName, bool readThermometers, SearchScope scope,
-              const std::vector<RomCode>& knownBus);
+  // What one run's bus master stands on.
+  struct RunAdapter {
+    std::unique_ptr<PortAdapter> chosen;
+    std::unique_ptr<ByteExchange> exchange;
+    std::unique_ptr<PassiveAdapter> passive;
+  };
+  BusMaster& openMaster(TComPort& port, RunAdapter& adapter) const;
+  void search(DeviceSearchRun& run, unsigned generation, BusMaster& master, const std::string& portName,
+              bool readThermometers, SearchScope scope, const std::vector<RomCode>& knownBus);
   void deliver(const DeviceSearchRun& run, unsigned generation);
 
   ExchangeFactory exchangeFactory_;
+  AdapterSettings adapter_;
   LastSeenBus lastSeen_ = LastSeenBus::inUserCache();  // used on the worker only
   std::thread worker_;
   std::atomic<bool> stopRequested_ = false;

@@ -156,7 +156,10 @@ void DevicesWindow::createControls() {
           [this] { application_.Guard([this] { showSelected(); }); });
   // Called from the panels' own handlers: the error box stands guard for them.
   Pane = new DevicePane([this](DevicePanel::BusWork work, std::function<void(const QString&)> failed) {
-    application_.Guard([&] { queue_.submit(std::move(work), std::move(failed)); });
+    application_.Guard([&] {
+      queue_.runner().setAdapter(ReadAdapterSettings(iniPath_));
+      queue_.submit(std::move(work), std::move(failed));
+    });
   });
   DeviceList->installEventFilter(new CopyKeyFilter(this, [this] { guarded(&DevicesWindow::CopyRowsClick); }));
 
@@ -372,6 +375,7 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
   // A watch over the whole bus verifies what it found last; a family's search walks
   // only that family's branch.
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
+  queue_.runner().setAdapter(ReadAdapterSettings(iniPath_));  // 1-Wire -> "Adapter..." may have changed it
   switch (queue_.startSearch(readThermometers, scope,
                              fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{})) {
     case BusWorkQueue::SearchStart::Busy:

@@ -101,6 +101,18 @@ int PosixSerialDevice::purge(bool input, bool output) {
   return tcflush(fd_, queue) == 0 ? 0 : errno;
 }
 
+int PosixSerialDevice::sendBreak() {
+  if (fd_ < 0) return EBADF;
+  return tcsendbreak(fd_, 0) == 0 ? 0 : errno;
+}
+
+int PosixSerialDevice::drain() {
+  if (fd_ < 0) return EBADF;
+  while (tcdrain(fd_) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
 int PosixSerialDevice::write(const std::string& bytes, std::chrono::milliseconds timeout,
                              size_t& written) {
   written = 0;

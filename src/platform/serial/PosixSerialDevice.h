@@ -22,6 +22,8 @@ public:
   int configure(const LineConfig& config) override;
   int setModemLine(ModemLine line, bool on) override;
   int purge(bool input, bool output) override;
+  int sendBreak() override;
+  int drain() override;
   int write(const std::string& bytes, std::chrono::milliseconds timeout, size_t& written) override;
   int bytesWaiting(int& count) override;
   int read(size_t maxBytes, std::string& bytes) override;

@@ -35,6 +35,10 @@ public:
   // ENOTTY or EINVAL: the device has no modem-control lines.
   virtual int setModemLine(ModemLine line, bool on) = 0;
   virtual int purge(bool input, bool output) = 0;
+  // A break on the line (about 250 ms low), and the wait until what was written has
+  // left; a device without either does nothing.
+  virtual int sendBreak() { return 0; }
+  virtual int drain() { return 0; }
   // Waits until all bytes are written: ETIMEDOUT when the time-out runs out
   // first (flow control holding the output back). `written` counts what went.
   virtual int write(const std::string& bytes, std::chrono::milliseconds timeout,

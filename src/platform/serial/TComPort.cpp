@@ -189,6 +189,16 @@ void TComPort::ClearBuffer(bool input, bool output) {
   if (const int error = device_->purge(input, output)) fail(kPurgeError, error);
 }
 
+void TComPort::SendBreak() {
+  requireOpen(kWriteError);
+  if (const int error = device_->sendBreak()) fail(kWriteError, error);
+}
+
+void TComPort::Drain() {
+  requireOpen(kWriteError);
+  if (const int error = device_->drain()) fail(kWriteError, error);
+}
+
 void TComPort::WriteStr(const std::string& bytes) {
   requireOpen(kWriteError);
   if (bytes.empty()) return;

@@ -53,6 +53,9 @@ public:
   void SetDTR(bool on);
   void SetRTS(bool on);
   void ClearBuffer(bool input, bool output);
+  void SendBreak();
+  // Waits until the bytes written have left the port.
+  void Drain();
   // A write that the time-out cuts short (flow control holding it back) fails
   // with ETIMEDOUT, telling how many of the bytes went.
   void WriteStr(const std::string& bytes);

@@ -49,9 +49,12 @@ ThermometerReading ThermometerDevice::convertAndRead() {
 }
 
 ThermometerReading ThermometerDevice::convertOnce(std::chrono::microseconds time, bool poll) {
-  device_.send(kConvertT);
-  if (!poll) device_.idle(time);
-  else if (!conversionEnds(time)) return ThermometerReading{ReadingKind::NotConverted};
+  if (!poll) {
+    device_.sendPowered(kConvertT, time);
+  } else {
+    device_.send(kConvertT);
+    if (!conversionEnds(time)) return ThermometerReading{ReadingKind::NotConverted};
+  }
   return ReadThermometer(device_.family(), readScratchpad());
 }
 
@@ -71,8 +74,8 @@ void ThermometerDevice::writeScratchpad(const std::vector<uint8_t>& bytes) {
 }
 
 void ThermometerDevice::copyScratchpad() {
-  device_.send(kCopyScratchpad);
-  device_.idle(kEepromWriteTime);
+  // Its power is not known here: the strong pull-up, where there is one, in any case.
+  device_.sendPowered(kCopyScratchpad, kEepromWriteTime);
 }
 
 void ThermometerDevice::recallEeprom() { device_.send(kRecallEeprom, ReadSlots(kRecallStatusSlots)); }

@@ -84,10 +84,15 @@ KnownBusSearch::Verdict KnownBusSearch::verify(const RomCode& expected,
                                                const std::vector<RomCode>& known,
                                                std::optional<HoldRange>& hold) {
   if (stopRequested()) return Verdict::Stopped;
-  if (master_.reset() != ResetOutcome::Presence) return Verdict::Unexpected;
-  if (stopRequested()) return Verdict::Stopped;
   try {
-    master_.exchangeSlots(VerificationPassSlots(expected));
+    const std::string slots = VerificationPassSlots(expected);
+    if (master_.joinsResetAndBlock()) {
+      if (master_.resetAndExchange(slots) != ResetOutcome::Presence) return Verdict::Unexpected;
+    } else {
+      if (master_.reset() != ResetOutcome::Presence) return Verdict::Unexpected;
+      if (stopRequested()) return Verdict::Stopped;
+      master_.exchangeSlots(slots);
+    }
   } catch (const NoEchoError&) {
     return Verdict::Unexpected;
   }

@@ -20,6 +20,8 @@ class AddressedDevice : public BusSteps {
   // A reset, then one round trip: Match ROM, `command` and then `slots` (write slots
   // and read slots in any mix). Returns the echoes of `slots`.
   std::string send(uint8_t command, const std::string& slots = {});
+  // A reset, Match ROM and `command`, then `time` on the strong pull-up (exchangePowered).
+  void sendPowered(uint8_t command, std::chrono::microseconds time);
   // More slots of the step sent last, without a reset; returns their echoes.
   std::string carryOn(const std::string& more) { return exchange(more); }
   // A reset and one verification pass for the code: NotOnBus unless the device took

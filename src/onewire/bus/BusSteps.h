@@ -40,8 +40,13 @@ class BusSteps {
   void reset();
   // One round trip of slot bytes; returns their echoes. NoEcho when short.
   std::string exchange(const std::string& slots);
+  // reset() and exchange(), in one round trip where the adapter can.
+  std::string resetAndExchange(const std::string& slots);
   // The line left idle for `time`: a conversion or an EEPROM write going on.
   void idle(std::chrono::microseconds time);
+  // One round trip of slots whose last starts a conversion or an EEPROM write, then
+  // `time` on the adapter's strong pull-up, or idle where it has none.
+  void exchangePowered(const std::string& slots, std::chrono::microseconds time);
 
   // While held, a stop request waits, and an idle time is waited out whole: the steps of
   // one EEPROM row go out together, since a reset during its programming time could

@@ -19,14 +19,38 @@ std::string DeviceOutcomeText(DeviceOutcome outcome) {
 BusSteps::BusSteps(BusMaster& master, IdleWait idleWait, StopRequest stopRequested)
     : master_(master), idleWait_(std::move(idleWait)), stopRequested_(std::move(stopRequested)) {}
 
-void BusSteps::reset() {
-  checkStop();
-  switch (master_.reset()) {
+namespace {
+
+void takeVerdict(ResetOutcome outcome) {
+  switch (outcome) {
     case ResetOutcome::Presence: return;
     case ResetOutcome::NoPresence: throw DeviceStepFailed{DeviceOutcome::NotOnBus};
     case ResetOutcome::LineHeldLow: throw DeviceStepFailed{DeviceOutcome::LineHeldLow};
     case ResetOutcome::NoEcho: throw DeviceStepFailed{DeviceOutcome::NoEcho};
   }
+}
+
+}  // namespace
+
+void BusSteps::reset() {
+  checkStop();
+  takeVerdict(master_.reset());
+}
+
+std::string BusSteps::resetAndExchange(const std::string& slots) {
+  if (!master_.joinsResetAndBlock()) {
+    reset();
+    return exchange(slots);
+  }
+  checkStop();
+  ResetOutcome outcome;
+  try {
+    outcome = master_.resetAndExchange(slots);
+  } catch (const NoEchoError&) {
+    throw DeviceStepFailed{DeviceOutcome::NoEcho};
+  }
+  takeVerdict(outcome);
+  return master_.lastEchoes();
 }
 
 std::string BusSteps::exchange(const std::string& slots) {
@@ -37,6 +61,29 @@ std::string BusSteps::exchange(const std::string& slots) {
     throw DeviceStepFailed{DeviceOutcome::NoEcho};
   }
   return master_.lastEchoes();
+}
+
+void BusSteps::exchangePowered(const std::string& slots, std::chrono::microseconds time) {
+  checkStop();
+  const bool armed = master_.armStrongPullup(time);
+  try {
+    try {
+      master_.exchangeSlots(slots);
+    } catch (const NoEchoError&) {
+      throw DeviceStepFailed{DeviceOutcome::NoEcho};
+    }
+    idle(time);
+  } catch (...) {
+    // The failure that ended the step is the one to tell, not a second one here.
+    if (armed) {
+      try {
+        master_.endStrongPullup();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (armed) master_.endStrongPullup();
 }
 
 void BusSteps::idle(std::chrono::microseconds time) {

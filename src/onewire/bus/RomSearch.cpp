@@ -163,6 +163,7 @@ SearchResult RomSearch::walkFrom(Walk walk) {
 RomSearch::PassEnd RomSearch::searchPass(Walk& walk) {
   if (stopRequested()) return PassEnd::Stopped;
   passHold_.reset();
+  if (master_.hasSearchPass()) return adapterPass(walk);
   switch (master_.reset()) {
     case ResetOutcome::Presence: break;
     case ResetOutcome::NoPresence: return PassEnd::NoPresence;
@@ -256,6 +257,44 @@ RomSearch::PassEnd RomSearch::takeCrcAhead(Walk& walk, bool direction, int lastZ
       lastZeroFork = bitNumber;
     }
     takeDirection(walk, bitNumber, crcBit, pair);
+  }
+  walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
+  return PassEnd::Found;
+}
+
+// The reset and the pass in one round trip, the walk's directions given whole.
+RomSearch::PassEnd RomSearch::adapterPass(Walk& walk) {
+  const uint8_t command = scope_.kind == SearchScope::Kind::Alarm ? kAlarmSearch : kSearchRom;
+  RomCode directions{};
+  for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber)
+    SetRomCodeBit(directions, bitNumber, forkDirection(walk, bitNumber));
+  try {
+    switch (master_.searchPass(command, directions)) {
+      case ResetOutcome::Presence: break;
+      case ResetOutcome::NoPresence: return PassEnd::NoPresence;
+      case ResetOutcome::LineHeldLow: return PassEnd::LineHeldLow;
+      case ResetOutcome::NoEcho: return PassEnd::NoEcho;
+    }
+  } catch (const NoEchoError&) {
+    return PassEnd::NoEcho;
+  }
+  return walkAnswers(walk, master_.lastEchoes().substr(kCommandSlots));
+}
+
+// A pass the adapter made whole: the same walk over its answers, without round trips.
+RomSearch::PassEnd RomSearch::walkAnswers(Walk& walk, const std::string& answers) {
+  int lastZeroFork = 0;
+  for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber) {
+    const std::string pair = answers.substr(kSlotsPerBit * (bitNumber - 1), 2);
+    const bool bit = sampled(pair[0]);
+    const bool complement = sampled(pair[1]);
+    if (bit && complement) return bitNumber == 1 ? PassEnd::FirstBitsHigh : PassEnd::DeviceLeft;
+    const bool fork = bit == complement;
+    const bool direction = fork ? forkDirection(walk, bitNumber) : bit;
+    if (bitNumber <= walk.fixedBits && direction != RomCodeBit(walk.path, bitNumber))
+      return PassEnd::OutOfScope;
+    if (fork && !direction && bitNumber > walk.fixedBits) lastZeroFork = bitNumber;
+    takeDirection(walk, bitNumber, direction, pair);
   }
   walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
   return PassEnd::Found;

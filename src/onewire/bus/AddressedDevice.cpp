@@ -28,9 +28,13 @@ AddressedDevice::AddressedDevice(BusMaster& master, const RomCode& code, IdleWai
     : BusSteps(master, std::move(idleWait), std::move(stopRequested)), code_(code) {}
 
 std::string AddressedDevice::send(uint8_t command, const std::string& slots) {
-  reset();
   const std::string sent = MatchRomSlots(code_) + SlotBytes(command);
-  return exchange(sent + slots).substr(sent.size());
+  return resetAndExchange(sent + slots).substr(sent.size());
+}
+
+void AddressedDevice::sendPowered(uint8_t command, std::chrono::microseconds time) {
+  reset();
+  exchangePowered(MatchRomSlots(code_) + SlotBytes(command), time);
 }
 
 void AddressedDevice::confirmOnBus() {

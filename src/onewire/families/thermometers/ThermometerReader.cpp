@@ -93,10 +93,16 @@ Scratchpad ThermometerReader::readScratchpad(DeviceReading& device) {
 }
 
 // False when polling found a device still busy at the limit.
+// Without polling a parasite-powered device may be converting: the strong pull-up feeds it.
 bool ThermometerReader::convertAll(std::chrono::microseconds time, bool poll) {
+  const std::string slots = SlotBytes(kSkipRom) + SlotBytes(kConvertT);
   try {
     bus_.reset();
-    bus_.exchange(SlotBytes(kSkipRom) + SlotBytes(kConvertT));
+    if (!poll) {
+      bus_.exchangePowered(slots, time);
+      return true;
+    }
+    bus_.exchange(slots);
   } catch (const DeviceStepFailed& failed) {
     if (failed.outcome != DeviceOutcome::NotOnBus) throw;
   }
@@ -104,6 +110,14 @@ bool ThermometerReader::convertAll(std::chrono::microseconds time, bool poll) {
 }
 
 bool ThermometerReader::convertOne(const RomCode& code, std::chrono::microseconds time, bool poll) {
+  if (!poll) {
+    try {
+      AddressedDevice(master_, code, idleWait_, stopRequested_).sendPowered(kConvertT, time);
+    } catch (const DeviceStepFailed& failed) {
+      if (failed.outcome != DeviceOutcome::NotOnBus) throw;
+    }
+    return true;
+  }
   std::string echoes;
   sent(code, kConvertT, {}, echoes);
   return awaitConversion(time, poll);

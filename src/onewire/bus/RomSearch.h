@@ -22,6 +22,8 @@
 // the bus goes quiet part-way, the search is unfinished. The stop request is
 // asked before every round trip: a caller on a user-interface thread may let its
 // messages through there.
+// An adapter with a search pass of its own (BusMaster::searchPass) makes each pass one
+// round trip with its reset, the directions of the walk given to it whole.
 
 #include <chrono>
 #include <functional>
@@ -121,6 +123,8 @@ class RomSearch {
   PassEnd takeKnownBits(Walk& walk, const std::string& echoes, int& lastZeroFork);
   PassEnd walkBits(Walk& walk, int bitNumber, std::string pairEchoes, int lastZeroFork);
   PassEnd takeCrcAhead(Walk& walk, bool direction, int lastZeroFork);
+  PassEnd adapterPass(Walk& walk);
+  PassEnd walkAnswers(Walk& walk, const std::string& answers);
   void takeDirection(Walk& walk, int bitNumber, bool direction, const std::string& pairEchoes);
   static bool forkDirection(const Walk& walk, int bitNumber);
   bool stopRequested() const;

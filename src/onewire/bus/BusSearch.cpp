@@ -36,11 +36,15 @@ std::optional<SearchOutcome> BusSearch::convertAll() {
     case ResetOutcome::LineHeldLow: return SearchOutcome::LineHeldLow;
     case ResetOutcome::NoEcho: return SearchOutcome::NoEcho;
   }
+  // Their power is not known either: the strong pull-up, where the adapter has one.
+  const bool armed = master_.armStrongPullup(kLongestConversionTime);
+  std::optional<SearchOutcome> ended;
   try {
     master_.exchangeSlots(SlotBytes(kSkipRom) + SlotBytes(kConvertT));
+    if (!idleWait_(kLongestConversionTime)) ended = SearchOutcome::Stopped;
   } catch (const NoEchoError&) {
-    return SearchOutcome::NoEcho;
+    ended = SearchOutcome::NoEcho;
   }
-  if (!idleWait_(kLongestConversionTime)) return SearchOutcome::Stopped;
-  return std::nullopt;
+  if (armed) master_.endStrongPullup();
+  return ended;
 }
