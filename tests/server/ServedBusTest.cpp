@@ -12,6 +12,37 @@ const RomCode kOldThermometer = code("10 B5 A1 E2 00 08 00");
 
 std::string textOf(const OwReply& reply) { return reply.payload.substr(0, static_cast<size_t>(reply.header.size)); }
 
+// The first listing verifies the devices a run before found on the port, and later ones
+// those it listed last: a round trip or so a device instead of a walk of the bus. A
+// device added since is listed all the same.
+TEST_F(ServedBus, ListingsVerifyTheBusLastSeen) {
+  std::vector<RomCode> devices;
+  for (uint8_t i = 1; i <= 8; ++i) devices.push_back(code(("28 0" + std::to_string(i) + " 02 03 04 05 06").c_str()));
+  startBus(devices);
+  ASSERT_EQ(runToEnd({"--search", "--full"}).exitCode, 0);  // keeps the list
+  ASSERT_TRUE(fs::exists(lastSeenFile()));
+  const auto slotRoundTrips = [&] {
+    const auto records = simulator_->records();
+    return std::count_if(records.begin(), records.end(), [](const ExchangeRecord& r) { return r.rate == 115200; });
+  };
+  ASSERT_TRUE(serve()) << server_->err();
+  const auto before = slotRoundTrips();
+  const auto first = ask(kDirAllSlash, "/uncached/", 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(std::count(first->payload.begin(), first->payload.end(), ','), 7) << textOf(*first);
+  EXPECT_LE(slotRoundTrips() - before, 2 * 8) << "the bus was walked";
+
+  simulator_->setDevices([&] {
+    auto more = devices;
+    more.push_back(code("28 09 02 03 04 05 06"));
+    return more;
+  }());
+  const auto second = ask(kDirAllSlash, "/uncached/", 0);
+  ASSERT_TRUE(second);
+  EXPECT_NE(textOf(*second).find("/28.09020304050"), std::string::npos) << textOf(*second);
+  EXPECT_EQ(std::count(second->payload.begin(), second->payload.end(), ','), 8) << textOf(*second);
+}
+
 // pyownet's requests, as Home Assistant makes them on start-up and on each poll.
 TEST_F(ServedBus, HomeAssistantsRequestsAreAnswered) {
   startBus({kThermometer, kSwitch}, {}, BusProfile{.celsius = {{kThermometer, 23.0625}}});

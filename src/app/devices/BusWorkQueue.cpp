@@ -29,6 +29,8 @@ BusWorkQueue::BusWorkQueue(TComPort& port, WireAccess& wire, QObject* parent)
   connect(&retry_, &QTimer::timeout, this, &BusWorkQueue::startNext);
 }
 
+std::string BusWorkQueue::portName() const { return port_.Port(); }
+
 BusWorkQueue::~BusWorkQueue() {
   retry_.stop();
   runner_.stopAndJoin();

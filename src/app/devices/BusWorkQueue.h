@@ -56,6 +56,8 @@ class BusWorkQueue : public QObject {
   void stopAndJoin();
 
   DeviceSearchRunner& runner() { return runner_; }
+  // The port's name, as the last-seen lists are kept by.
+  std::string portName() const;
 
  signals:
   void searchFinished(const DeviceSearchRun& run);

@@ -11,6 +11,7 @@
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "HexText.h"
+#include "KnownBusSearch.h"
 #include "OneWireCodec.h"
 #include "OwValueText.h"
 
@@ -320,9 +321,18 @@ void OwTree::devices(bool uncached, DevicesDone done) {
   if (!uncached && bus_ && Clock::now() - busTime_ < kCacheTime) return done(0, *bus_);
   busWaiting_.push_back(std::move(done));
   if (busWaiting_.size() > 1) return;
-  queue_.submit(onBus<SearchResult>(
-                    this, [](WorkerBus& bus) { return BusSearch(bus.master, bus.idle, bus.stopRequested).run({}); },
-                    [this](const SearchResult& result) { searchFinished(result); }),
+  // The devices listed last (or, the first time, those last seen on the port) are
+  // verified, two round trips a device, rather than the whole bus walked; a change is
+  // found as a full search finds it.
+  const std::vector<RomCode> known = bus_.value_or(std::vector<RomCode>{});
+  const auto search = [known, lastSeen = lastSeen_, port = queue_.portName()](WorkerBus& bus) {
+    const std::vector<RomCode> expected = known.empty() ? lastSeen->firstSearchList(port) : known;
+    const SearchResult result = expected.empty() ? BusSearch(bus.master, bus.idle, bus.stopRequested).run({})
+                                                 : KnownBusSearch(bus.master, bus.stopRequested).run(expected);
+    lastSeen->searched(port, result);
+    return result;
+  };
+  queue_.submit(onBus<SearchResult>(this, search, [this](const SearchResult& result) { searchFinished(result); }),
                 [this, tree = QPointer<OwTree>(this)](const QString&) {
                   if (tree) searchFinished(std::nullopt);
                 });

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LastSeenBus.h"
 #include "OwMessage.h"
 #include "OwPath.h"
 #include "PropertyValue.h"
@@ -67,6 +69,8 @@ class OwTree : public QObject {
   std::map<RomCode, std::string> nameList_;  // as read for the request that runs
   bool readOnly_;
   std::optional<std::vector<RomCode>> bus_;  // the last search's devices
+  // The devices last found on the port in an earlier run; used on the worker only.
+  std::shared_ptr<LastSeenBus> lastSeen_ = std::make_shared<LastSeenBus>(LastSeenBus::inUserCache());
   Clock::time_point busTime_{};
   std::vector<DevicesDone> busWaiting_;  // for the search on its way
   struct CachedValue {
