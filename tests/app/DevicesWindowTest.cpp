@@ -1119,6 +1119,14 @@ TEST_F(DevicesWindowTest, TheFamilyFilterListsOneFamily) {
   ASSERT_TRUE(searchEnds());
   EXPECT_EQ(window->DeviceList->topLevelItemCount(), 2);
   EXPECT_EQ(window->Log->toPlainText().count("arrived"), 6) << window->Log->toPlainText().toStdString();
+
+  // A read of a family with no thermometer on the bus says which family it looked at.
+  window->FamilyFilter->setCurrentIndex(window->FamilyFilter->findData(0x0C));
+  ASSERT_EQ(window->FamilyFilter->currentData().toInt(), 0x0C);
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(window->LastSearch->text().endsWith("; No thermometer of family 0C on the bus."))
+      << window->LastSearch->text().toStdString();
   EXPECT_TRUE(messages->shown.empty());
 }
 

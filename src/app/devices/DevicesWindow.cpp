@@ -33,6 +33,7 @@
 #include "DevicesPlacement.h"
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
+#include "HexText.h"
 #include "SuggestedFileName.h"
 #include "SwitchProperties.h"
 #include "IniFileSystem.h"
@@ -63,6 +64,13 @@ std::optional<ReadingChartBox::LineId> chartLineOf(const RomCode& code, const Pr
   if (property->type == PropertyType::Text) return std::nullopt;
   const QString unit = *property->unit ? QString::fromUtf8(property->unit) : QStringLiteral("counts");
   return ReadingChartBox::LineId{text(RomCodeText(code)), QString::fromStdString(value.name), unit};
+}
+
+// A read of one family's devices that found no thermometer says which family it looked at.
+std::string readingSummary(const BusReading& reading, SearchScope scope) {
+  if (reading.outcome == BusReadOutcome::NoThermometer && scope.kind == SearchScope::Kind::Family)
+    return "No thermometer of family " + HexText(scope.family) + " on the bus.";
+  return BusReadingSummaryText(reading);
 }
 
 // "Outside its alarm limits: 70 to 75 °C".
@@ -422,7 +430,7 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
   std::string summary = SearchSummaryText(*run.result);
   if (run.reading) {
     logReadings(*run.reading);
-    summary += "; " + BusReadingSummaryText(*run.reading);
+    summary += "; " + readingSummary(*run.reading, filterScope());
   }
   const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty();
   if (!watchTicker_.drawNow(news)) return;  // an unchanged bus is drawn every so often
