@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreeLocalPort.h"
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
 #include "KnownBusSearch.h"
@@ -74,24 +75,10 @@ Figures measure(AdapterSimulator& simulator, AdapterChoice choice) {
   return figures;
 }
 
-int freeLocalPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
 // owserver -d's round trips for one listing of the twin's bus: each chunk the twin
 // answers is one. Its output flush waits a little (see TcflushDelay.cpp).
 std::optional<size_t> serverRoundTrips(AdapterSimulator& twin) {
-  const std::string address = "127.0.0.1:" + std::to_string(freeLocalPort());
+  const std::string address = "127.0.0.1:" + std::to_string(FreeLocalPort());
   setenv("LD_PRELOAD", TESSIK_TCFLUSH_DELAY, 1);
   const pid_t pid = spawn({"owserver", "-d", twin.terminalPath(), "-p", address, "--foreground"});
   unsetenv("LD_PRELOAD");

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreeLocalPort.h"
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
 #include "BusMaster.h"
@@ -79,21 +80,6 @@ bool searchOurselves(TComPort& port, const std::shared_ptr<const KnownBusCache>&
          FoundCodes(verified) == FoundCodes(result);
 }
 
-// A loopback port nobody listens on just now.
-int freeLocalPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
 // The listing of `owdir`, or nothing when it failed.
 std::optional<std::string> owdir(const std::string& server) {
   std::string listing;
@@ -112,7 +98,7 @@ size_t devicesListed(const std::string& listing) {
 class Server {
  public:
   explicit Server(const std::string& terminal)
-      : address_("127.0.0.1:" + std::to_string(freeLocalPort())),
+      : address_("127.0.0.1:" + std::to_string(FreeLocalPort())),
         pid_(spawn({"owserver", "--passive=" + terminal, "--8bit", "-p", address_, "--foreground"},
                    -1)) {}
   ~Server() {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreeLocalPort.h"
 #include "AdapterSimulator.h"
 #include "BenchTools.h"
 #include "OwClient.h"
@@ -30,18 +31,6 @@ constexpr int kReadsATurn = 5;
 constexpr int kClients = 8;
 constexpr int kReadsAClient = 20;
 const char* const kExpected = "     23.0625";
-
-int freeLocalPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // A server on the bus, on a loopback port of its own; ended with the object.
 class Served {
@@ -153,14 +142,14 @@ int main() {
   Turns ours, theirs;
   for (int turn = 0; turn < kTurns; ++turn) {
     {
-      const int port = freeLocalPort();
+      const int port = FreeLocalPort();
       const Served tessik({TESSIK_EXECUTABLE, "--serve", "--listen", "127.0.0.1:" + std::to_string(port), "--port",
                            terminal},
                           port);
       timeReads(tessik, simulator, path, ours);
     }
     if (!owserverInstalled) continue;
-    const int port = freeLocalPort();
+    const int port = FreeLocalPort();
     const Served owserver({"owserver", "--passive=" + terminal, "--8bit", "-p", "127.0.0.1:" + std::to_string(port),
                            "--foreground"},
                           port);
@@ -177,7 +166,7 @@ int main() {
                 static_cast<double>(ours.roundTrips) / static_cast<double>(std::max<size_t>(theirs.roundTrips, 1)));
   }
 
-  const int port = freeLocalPort();
+  const int port = FreeLocalPort();
   const Served tessik({TESSIK_EXECUTABLE, "--serve", "--listen", "127.0.0.1:" + std::to_string(port), "--port", terminal},
                       port);
   if (tessik.waitUntilUp(path)) manyClients(port, config.devices);

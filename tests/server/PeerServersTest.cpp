@@ -3,25 +3,13 @@
 
 #include <set>
 
+#include "FreeLocalPort.h"
 #include "ServedBus.h"
 
 namespace served_bus {
 namespace {
 
 using namespace ow;
-
-// A port nobody listens on just now.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The body of an HTTP/1.0 GET, or nullopt when nothing answered in time.
 std::optional<std::string> httpGet(int port, const std::string& path) {
@@ -78,7 +66,7 @@ class PeerServers : public ServedBus {
 TEST_F(PeerServers, OwhttpdShowsTheServedBusInItsPagesAndJson) {
   startBus({kThermometer, kSwitch}, {}, BusProfile{.celsius = {{kThermometer, 23.0625}}});
   ASSERT_TRUE(serve()) << server_->err();
-  const int web = freePort();
+  const int web = FreeLocalPort();
   const auto httpd = daemon("owhttpd", {"-s", "127.0.0.1:" + std::to_string(port_), "-p", "127.0.0.1:" + std::to_string(web),
                                         "--foreground"});
   for (int attempt = 0; attempt < 100 && !OwClient(web).connected(); ++attempt) std::this_thread::sleep_for(200ms);
@@ -103,7 +91,7 @@ TEST_F(PeerServers, OwhttpdShowsTheServedBusInItsPagesAndJson) {
 TEST_F(PeerServers, AnOwserverChainedInFrontServesItsClients) {
   startBus({kThermometer}, {}, BusProfile{.celsius = {{kThermometer, 23.0625}}});
   ASSERT_TRUE(serve()) << server_->err();
-  const int front = freePort();
+  const int front = FreeLocalPort();
   const auto chained = daemon("owserver", {"-s", "127.0.0.1:" + std::to_string(port_), "-p",
                                            "127.0.0.1:" + std::to_string(front), "--foreground"});
   const auto listed = listing(front, "/");
@@ -138,7 +126,7 @@ TEST_F(PeerServers, OwserverAndTessikGiveTheSameTreeOfOneBus) {
     return values;
   };
 
-  const int theirs = freePort();
+  const int theirs = FreeLocalPort();
   auto owserver = daemon("owserver", {"--passive=" + terminal(), "--8bit", "-p", "127.0.0.1:" + std::to_string(theirs),
                                       "--foreground"});
   const auto expected = tree(theirs);

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "FreeLocalPort.h"
 #include "AdapterSimulator.h"
 
 extern char** environ;
@@ -43,18 +44,6 @@ std::string output(const std::string& command, int seconds = 60) {
   return text;
 }
 
-int freeTcpPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 const RomCode kThermometer = *parseRomCode("28EE94F7271601");
 const RomCode kOldThermometer = *parseRomCode("10123456789ABC");
 const RomCode kSwitch = *parseRomCode("3A517C21000000");
@@ -71,7 +60,7 @@ SimulatorConfig mixedBus() {
 
 class Owserver {
  public:
-  explicit Owserver(const std::string& terminal) : address_("127.0.0.1:" + std::to_string(freeTcpPort())) {
+  explicit Owserver(const std::string& terminal) : address_("127.0.0.1:" + std::to_string(FreeLocalPort())) {
     const std::string preload = "LD_PRELOAD=" TESSIK_TCFLUSH_DELAY;
     std::vector<std::string> environment{preload};
     for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);

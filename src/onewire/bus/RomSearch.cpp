@@ -209,19 +209,27 @@ RomSearch::PassEnd RomSearch::takeKnownBits(Walk& walk, const std::string& echoe
 
 // Each device answers a bit of its code and then its complement; the wired AND tells
 // whether all agree (the two differ), or both values occur (both 0: a fork). The
-// direction slot keeps the devices that have the chosen value.
+// direction slot keeps the devices that have the chosen value. Why the pass ends, or
+// nothing with the `direction` taken.
+std::optional<RomSearch::PassEnd> RomSearch::takeAnswer(Walk& walk, int bitNumber, const std::string& pair,
+                                                        int& lastZeroFork, bool& direction) {
+  const bool bit = sampled(pair[0]);
+  const bool complement = sampled(pair[1]);
+  if (bit && complement) return bitNumber == 1 ? PassEnd::FirstBitsHigh : PassEnd::DeviceLeft;
+  const bool fork = bit == complement;
+  direction = fork ? forkDirection(walk, bitNumber) : bit;
+  if (bitNumber <= walk.fixedBits && direction != RomCodeBit(walk.path, bitNumber)) return PassEnd::OutOfScope;
+  if (fork && !direction && bitNumber > walk.fixedBits) lastZeroFork = bitNumber;
+  takeDirection(walk, bitNumber, direction, pair);
+  return std::nullopt;
+}
+
+// The walk, a round trip a bit.
 RomSearch::PassEnd RomSearch::walkBits(Walk& walk, int bitNumber, std::string pairEchoes,
                                        int lastZeroFork) {
   for (;; ++bitNumber) {
-    const bool bit = sampled(pairEchoes[0]);
-    const bool complement = sampled(pairEchoes[1]);
-    if (bit && complement) return bitNumber == 1 ? PassEnd::FirstBitsHigh : PassEnd::DeviceLeft;
-    const bool fork = bit == complement;
-    const bool direction = fork ? forkDirection(walk, bitNumber) : bit;
-    if (bitNumber <= walk.fixedBits && direction != RomCodeBit(walk.path, bitNumber))
-      return PassEnd::OutOfScope;
-    if (fork && !direction && bitNumber > walk.fixedBits) lastZeroFork = bitNumber;
-    takeDirection(walk, bitNumber, direction, pairEchoes);
+    bool direction = false;
+    if (const auto end = takeAnswer(walk, bitNumber, pairEchoes, lastZeroFork, direction)) return *end;
     if (stopRequested()) return PassEnd::Stopped;
     if (bitNumber == kCrcFirstBit - 1 && walk.crcAhead) return takeCrcAhead(walk, direction, lastZeroFork);
     // The direction of this bit goes with the read slots of the next.
@@ -285,16 +293,10 @@ RomSearch::PassEnd RomSearch::adapterPass(Walk& walk) {
 RomSearch::PassEnd RomSearch::walkAnswers(Walk& walk, const std::string& answers) {
   int lastZeroFork = 0;
   for (int bitNumber = 1; bitNumber <= kRomBits; ++bitNumber) {
-    const std::string pair = answers.substr(kSlotsPerBit * (bitNumber - 1), 2);
-    const bool bit = sampled(pair[0]);
-    const bool complement = sampled(pair[1]);
-    if (bit && complement) return bitNumber == 1 ? PassEnd::FirstBitsHigh : PassEnd::DeviceLeft;
-    const bool fork = bit == complement;
-    const bool direction = fork ? forkDirection(walk, bitNumber) : bit;
-    if (bitNumber <= walk.fixedBits && direction != RomCodeBit(walk.path, bitNumber))
-      return PassEnd::OutOfScope;
-    if (fork && !direction && bitNumber > walk.fixedBits) lastZeroFork = bitNumber;
-    takeDirection(walk, bitNumber, direction, pair);
+    bool direction = false;
+    if (const auto end = takeAnswer(walk, bitNumber, answers.substr(kSlotsPerBit * (bitNumber - 1), 2),
+                                    lastZeroFork, direction))
+      return *end;
   }
   walk.lastDiscrepancy = walk.knownBits = lastZeroFork;
   return PassEnd::Found;

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ class RomSearch {
   SearchResult walkFrom(Walk walk);
   PassEnd searchPass(Walk& walk);
   PassEnd takeKnownBits(Walk& walk, const std::string& echoes, int& lastZeroFork);
+  std::optional<PassEnd> takeAnswer(Walk& walk, int bitNumber, const std::string& pair, int& lastZeroFork,
+                                    bool& direction);
   PassEnd walkBits(Walk& walk, int bitNumber, std::string pairEchoes, int lastZeroFork);
   PassEnd takeCrcAhead(Walk& walk, bool direction, int lastZeroFork);
   PassEnd adapterPass(Walk& walk);
