@@ -2,16 +2,27 @@
 
 #include "TComPort.h"
 
-ComPortCommands::ComPortCommands(TComPort& port) : port_(port), rateBefore_(port.BaudRate()) {
-  port_.SetBaudRate(TBaudRate::br9600);
-}
+ComPortCommands::ComPortCommands(TComPort& port) : port_(port), rateBefore_(port.BaudRate()) { holdRate(); }
 
 // A failure here would hide the one that ended the session; the port's next use tells it.
 ComPortCommands::~ComPortCommands() {
   try {
-    port_.SetBaudRate(rateBefore_);
+    releaseRate();
   } catch (...) {
   }
+}
+
+void ComPortCommands::holdRate() {
+  if (held_) return;
+  rateBefore_ = port_.BaudRate();
+  port_.SetBaudRate(TBaudRate::br9600);
+  held_ = true;
+}
+
+void ComPortCommands::releaseRate() {
+  if (!held_) return;
+  held_ = false;
+  port_.SetBaudRate(rateBefore_);
 }
 
 void ComPortCommands::sendBreak() { port_.SendBreak(); }

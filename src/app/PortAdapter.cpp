@@ -25,12 +25,21 @@ bool PortAdapter::setUpDs2480b() {
 }
 
 BusMaster& PortAdapter::master() {
-  if (ds2480b_) return *ds2480b_;
+  if (ds2480b_) {
+    commands_->holdRate();
+    return *ds2480b_;
+  }
   passive_.reset();
   exchange_.reset();
   exchange_ = std::make_unique<ComPortExchange>(port_);
   passive_ = std::make_unique<PassiveAdapter>(*exchange_);
   return *passive_;
+}
+
+void PortAdapter::endRun() {
+  if (commands_) commands_->releaseRate();
+  passive_.reset();
+  exchange_.reset();
 }
 
 std::string NoDs2480bText(const std::string& portShown) {

@@ -32,6 +32,8 @@ class PortAdapter {
 
   // The master for the next operation; the one before is then done with.
   BusMaster& master();
+  // Until the next master(), the port is at its own rate; a DS2480B keeps its set-up.
+  void endRun();
 
  private:
   bool setUpDs2480b();

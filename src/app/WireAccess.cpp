@@ -3,6 +3,7 @@
 bool WireAccess::tryAcquire() {
   if (busy_) return false;
   busy_ = true;
+  ++holds_;
   return true;
 }
 

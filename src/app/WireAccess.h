@@ -9,6 +9,9 @@ class WireAccess {
   bool tryAcquire();
   void release();
   bool busy() const { return busy_; }
+  // Counts the holds taken: a holder that sees more than its own knows that someone else
+  // used the port in between.
+  unsigned long holds() const { return holds_; }
 
   // Holds the wire for its lifetime if it was free; tells by held().
   class Hold {
@@ -28,4 +31,5 @@ class WireAccess {
 
  private:
   bool busy_ = false;
+  unsigned long holds_ = 0;
 };

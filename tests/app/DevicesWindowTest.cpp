@@ -438,6 +438,68 @@ TEST_F(DevicesWindowTest, F9ReadsThroughADs2480b) {
   EXPECT_TRUE(messages->shown.empty());
 }
 
+// The chip is set up once for the window's runs: a watch tick costs no break and set-up.
+// It is set up again when it may have lost that state: the port opened again (the chip
+// is powered from it), or the main window's command used the port in between.
+TEST_F(DevicesWindowTest, ADs2480bIsSetUpAgainOnlyWhenItMayHaveLostItsState) {
+  startOn({kSerialNumber, kThermometer}, {}, {}, SimulatedAdapter::Ds2480b, "Adapter=ds2480b\n");
+  ASSERT_TRUE(openDevices());
+  const auto isSetUp = [](const ExchangeRecord& record) {
+    return record.received.size() == 6 && record.received.front() == 0xC1 && record.received.back() == 0x0F;
+  };
+  const auto search = [&] {
+    simulator->clearRecords();
+    key(Qt::Key_F5);
+    ASSERT_TRUE(searchEnds());
+    EXPECT_EQ(window->DeviceList->topLevelItemCount(), 2) << window->LastSearch->text().toStdString();
+  };
+  const auto setUps = [&] {
+    const std::vector<ExchangeRecord> records = simulator->records();
+    return std::count_if(records.begin(), records.end(), isSetUp);
+  };
+  const auto startsWithSetUp = [&] {
+    const std::vector<ExchangeRecord> records = simulator->records();
+    return !records.empty() && isSetUp(records.front());
+  };
+
+  search();
+  EXPECT_EQ(setUps(), 1);
+  for (int run = 0; run < 2; ++run) {
+    search();
+    EXPECT_EQ(setUps(), 0);
+  }
+  form->ComPort1->Close();
+  form->ComPort1->Open();
+  search();
+  EXPECT_TRUE(startsWithSetUp());
+  QTest::mouseClick(form->SendReset, Qt::LeftButton);
+  search();
+  EXPECT_TRUE(startsWithSetUp());
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// Under auto the line under the log says which adapter answered, once.
+class DevicesWindowUnderAuto : public DevicesWindowTest,
+                               public ::testing::WithParamInterface<std::pair<SimulatedAdapter, const char*>> {};
+
+TEST_P(DevicesWindowUnderAuto, SaysTheAdapterFoundOnce) {
+  const auto& [adapter, found] = GetParam();
+  startOn({kSerialNumber}, {}, {}, adapter, "Adapter=auto\n");
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(window->LastSearch->text().startsWith(QString::fromStdString(simulator->terminalPath()) + found))
+      << window->LastSearch->text().toStdString();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(window->LastSearch->text().startsWith("1 device")) << window->LastSearch->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, DevicesWindowUnderAuto,
+    ::testing::Values(std::pair{SimulatedAdapter::Ds2480b, ": a DS2480B answered; 1 device"},
+                      std::pair{SimulatedAdapter::Passive, ": no DS2480B answered: the passive adapter; 1 device"}));
+
 // A DS2480B chosen where a passive adapter is: the run ends with the words for it.
 TEST_F(DevicesWindowTest, ADs2480bThatDoesNotAnswerIsSaid) {
   startOn({kSerialNumber}, {}, {}, SimulatedAdapter::Passive, "Adapter=ds2480b\n");

@@ -111,10 +111,14 @@ void BusWorkQueue::startNext() {
   startWorkNow();
 }
 
+// A DS2480B set up before someone else used the port is set up again.
 bool BusWorkQueue::takeWire() {
   if (wireHeld_) return true;
   wireHeld_ = wire_.tryAcquire();
-  return wireHeld_;
+  if (!wireHeld_) return false;
+  if (wire_.holds() != lastHold_ + 1) runner_.forgetAdapter();
+  lastHold_ = wire_.holds();
+  return true;
 }
 
 void BusWorkQueue::startSearchNow(Search search) {

@@ -92,5 +92,6 @@ class BusWorkQueue : public QObject {
   bool lastWasWork_ = false;  // the next turn is the search's, when one waits
   Failed runningFailed_;
   bool wireHeld_ = false;
+  unsigned long lastHold_ = 0;  // the wire's count of holds at the queue's last
   QTimer retry_;
 };

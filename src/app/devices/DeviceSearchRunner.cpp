@@ -7,9 +7,10 @@
 #include "EComPort.h"
 #include "KnownBusSearch.h"
 #include "PortAdapter.h"
-#include "TComPort.h"
 #include "StoppableSleep.h"
 #include "TComPort.h"
+
+#include <utility>
 
 DeviceSearchRunner::DeviceSearchRunner(QObject* parent)
     : QObject(parent), exchangeFactory_([](TComPort& port) -> std::unique_ptr<ByteExchange> {
@@ -27,6 +28,7 @@ void DeviceSearchRunner::start(TComPort& port, bool readThermometers, SearchScop
                       knownBus = std::move(knownBus)](DeviceSearchRun& run, unsigned generation) {
     RunAdapter adapter;
     search(run, generation, openMaster(port, adapter), portName, readThermometers, scope, knownBus);
+    run.adapterFound = std::exchange(adapterFound_, {});
   });
 }
 
@@ -56,6 +58,9 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
     } catch (const std::exception& error) {
       run.errorText = error.what();
     }
+    // After a failure the chip's state is not known; else the port is the user's again.
+    if (!run.errorText.empty()) kept_ = {};
+    if (kept_.adapter) kept_.adapter->endRun();
     run.work = work;
     // The object outlives the call: stopAndJoin waits for this thread before it goes.
     QMetaObject::invokeMethod(
@@ -66,15 +71,35 @@ void DeviceSearchRunner::startThread(bool work, std::function<void(DeviceSearchR
 // Fills `run` as it goes, so that a port failing during the read keeps the search's
 // result. The exchange goes before the result is handed back: it puts the port's rate back.
 // On the worker. A chosen DS2480B that does not answer ends the run with the words for it.
-BusMaster& DeviceSearchRunner::openMaster(TComPort& port, RunAdapter& adapter) const {
+BusMaster& DeviceSearchRunner::openMaster(TComPort& port, RunAdapter& adapter) {
   if (adapter_.choice == AdapterChoice::Passive) {
     adapter.exchange = exchangeFactory_(port);
     adapter.passive = std::make_unique<PassiveAdapter>(*adapter.exchange);
     return *adapter.passive;
   }
-  adapter.chosen = std::make_unique<PortAdapter>(port, adapter_.choice, adapter_.line);
-  if (!adapter.chosen->open()) throw std::runtime_error(NoDs2480bText(port.Port()));
-  return adapter.chosen->master();
+  return keptAdapter(port).master();
+}
+
+// A port opened again may have powered the chip down and up: it is set up afresh.
+PortAdapter& DeviceSearchRunner::keptAdapter(TComPort& port) {
+  if (kept_.adapter && kept_.port == &port && kept_.opening == port.Openings()) return *kept_.adapter;
+  kept_ = {};
+  auto adapter = std::make_unique<PortAdapter>(port, adapter_.choice, adapter_.line);
+  if (!adapter->open()) throw std::runtime_error(NoDs2480bText(port.Port()));
+  if (adapter_.choice == AdapterChoice::Auto)
+    adapterFound_ = adapter->ds2480b() ? "a DS2480B answered" : "no DS2480B answered: the passive adapter";
+  kept_ = {std::move(adapter), &port, port.Openings()};
+  return *kept_.adapter;
+}
+
+void DeviceSearchRunner::forgetAdapter() {
+  if (!running()) kept_ = {};
+}
+
+void DeviceSearchRunner::setAdapter(const AdapterSettings& settings) {
+  if (running()) return;
+  if (settings.choice != adapter_.choice || !(settings.line == adapter_.line)) kept_ = {};
+  adapter_ = settings;
 }
 
 void DeviceSearchRunner::search(DeviceSearchRun& run, unsigned generation, BusMaster& master,

@@ -42,6 +42,9 @@ struct DeviceSearchRun {
   std::optional<BusReading> reading;  // a read run's, after a search that ran to its end
   int portError = 0;      // the errno of a failed port operation, 0 for none
   std::string errorText;  // the failure's own text, empty with a result
+  // Under auto, the first search after the adapter was found says which one it is: "a
+  // DS2480B answered".
+  std::string adapterFound;
 };
 
 class DeviceSearchRunner : public QObject {
@@ -73,11 +76,12 @@ class DeviceSearchRunner : public QObject {
   // Tests put an exchange of their own here; the default talks to the port. It serves
   // the passive adapter.
   void setExchangeFactory(ExchangeFactory factory) { exchangeFactory_ = std::move(factory); }
-  // The adapter the next runs use (a DS2480B is set up at the start of each); the worker
-  // reads it, so a run going on keeps the one it has.
-  void setAdapter(const AdapterSettings& settings) {
-    if (!running()) adapter_ = settings;
-  }
+  // The adapter the next runs use; the worker reads it, so a run going on keeps the one
+  // it has. A DS2480B is set up at the first run and kept for the next ones, as long as
+  // the port stays open and nobody else uses it (see forgetAdapter).
+  void setAdapter(const AdapterSettings& settings);
+  // Someone else had the port since the last run: the chip's state is not known.
+  void forgetAdapter();
 
  signals:
   void finished(const DeviceSearchRun& run);
@@ -88,19 +92,27 @@ class DeviceSearchRunner : public QObject {
   // `body` fills the run as it goes, so that a failure keeps what came before it; it gets
   // the run's generation.
   void startThread(bool work, std::function<void(DeviceSearchRun&, unsigned)> body);
-  // What one run's bus master stands on.
+  // What one run's bus master stands on: the passive adapter afresh, or the kept one.
   struct RunAdapter {
-    std::unique_ptr<PortAdapter> chosen;
     std::unique_ptr<ByteExchange> exchange;
     std::unique_ptr<PassiveAdapter> passive;
   };
-  BusMaster& openMaster(TComPort& port, RunAdapter& adapter) const;
+  // The chosen adapter as set up on an opening of the port, kept between runs.
+  struct KeptAdapter {
+    std::unique_ptr<PortAdapter> adapter;
+    const TComPort* port = nullptr;
+    unsigned long opening = 0;
+  };
+  BusMaster& openMaster(TComPort& port, RunAdapter& adapter);
+  PortAdapter& keptAdapter(TComPort& port);
   void search(DeviceSearchRun& run, unsigned generation, BusMaster& master, const std::string& portName,
               bool readThermometers, SearchScope scope, const std::vector<RomCode>& knownBus);
   void deliver(const DeviceSearchRun& run, unsigned generation);
 
   ExchangeFactory exchangeFactory_;
   AdapterSettings adapter_;
+  KeptAdapter kept_;  // used on the worker, or while none runs
+  std::string adapterFound_;  // for the next search's run
   LastSeenBus lastSeen_ = LastSeenBus::inUserCache();  // used on the worker only
   std::thread worker_;
   std::atomic<bool> stopRequested_ = false;

@@ -432,7 +432,9 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
     logReadings(*run.reading);
     summary += "; " + readingSummary(*run.reading, filterScope());
   }
-  const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty();
+  if (!run.adapterFound.empty()) summary = queue_.portName() + ": " + run.adapterFound + "; " + summary;
+  const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty() ||
+                    !run.adapterFound.empty();
   if (!watchTicker_.drawNow(news)) return;  // an unchanged bus is drawn every so often
   showDevices();
   LastSearch->setText(text(summary));

@@ -56,6 +56,7 @@ void TComPort::Open() {
     throw EComPort(kOpenError, lastOpenError_);
   }
   connected_ = true;
+  ++openings_;
 }
 
 // An empty name names no port: nothing is looked up or locked.

@@ -27,6 +27,8 @@ public:
   // Every other operation releases it at its first such error, which it raises.
   void Close();
   bool Connected() const { return connected_; }
+  // Counts the opens that succeeded: a device on the port may have lost its power between.
+  unsigned long Openings() const { return openings_; }
   // The errno of the last failed Open, 0 after a success.
   int LastOpenError() const { return lastOpenError_; }
 
@@ -83,6 +85,7 @@ private:
 
   std::unique_ptr<SerialDevice> device_;
   std::shared_ptr<const PortLister> lister_;
+  unsigned long openings_ = 0;
   bool connected_ = false;
   int lastOpenError_ = 0;
   int updateDepth_ = 0;
