@@ -1,7 +1,6 @@
 #include "TForm1.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -37,7 +36,6 @@
 #include "TComPort.h"
 #include "TComSetupFrm.h"
 #include "TStatusBar.h"
-#include "VerdictTone.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -137,6 +135,9 @@ void TForm1::createControls() {
   Edit2 = placed(new QLineEdit(GroupBox3), 10, 21, 223, 21);
   Edit2->setContextMenuPolicy(Qt::CustomContextMenu);
   Edit2->setAccessibleName(QStringLiteral("ROM code"));
+  romReading_ = new RomReadingView(*Edit2, *GroupBox3, [this](const std::function<void()>& handler) {
+    application_.Guard(handler);
+  });
 
   GroupBox1 = placed(new QGroupBox(QStringLiteral(" Reset "), client), 102, 4, 121, 95);
   Label6 = placed(new QLabel(QStringLiteral("Received:"), GroupBox1), 9, 24, 49, 13);
@@ -497,7 +498,7 @@ void TForm1::Button3Click() {
     ComPort1->SetBaudRate(TBaudRate::br115200);
     ComPort1->ClearBuffer(true, true);
     SendCommandAndRead(0x33, 8);
-    ShowRomReading(DecodeRomRead(lastEchoes_), RomReadTimingText(lastEchoes_, resetSawPresence));
+    romReading_->show(DecodeRomRead(lastEchoes_), RomReadTimingText(lastEchoes_, resetSawPresence));
     processMessages();
   });
 }
@@ -506,7 +507,7 @@ void TForm1::Button3Click() {
 // sampled bits are walked from the last echo back, so each group of eight
 // comes out most significant bit first, last byte on the bus first.
 void TForm1::SendCommandAndRead(uint8_t Command, int ByteCount) {
-  ClearRomReading();
+  romReading_->clear();
   Edit2->setText(QString());
   lastEchoes_.clear();
   ComPort1->ClearBuffer(true, true);
@@ -551,63 +552,16 @@ bool TForm1::resetThroughChip() {
 bool TForm1::readRomThroughChip() {
   const std::optional<ChipStep> step = OnChipInUse(*ComPort1, ReadAdapterSettings(IniPath), ChipReadRom);
   if (!step) return false;
-  ClearRomReading();
+  romReading_->clear();
   Edit2->setText(QString());
   lastEchoes_ = step->echoes;
   Edit1->setText(QString::number(step->replies.size()));
   showReadBytes(step->echoes);
-  ShowRomReading(DecodeRomRead(step->echoes), ChipRomReadText());
+  romReading_->show(DecodeRomRead(step->echoes), ChipRomReadText());
   return true;
 }
 
-// Tooltip, accessible description and background; Edit2's text stays as the read made it.
-void TForm1::ShowRomReading(const RomReading& reading, const std::string& timing) {
-  romReading_ = reading;
-  std::string text = RomVerdictText(reading);
-  if (!timing.empty()) text.append("\n").append(timing);
-  const QString verdict = QString::fromStdString(text);
-  Edit2->setToolTip(verdict);
-  Edit2->setAccessibleDescription(verdict);
-  const QPalette inherited = GroupBox3->palette();
-  QPalette palette = inherited;
-  palette.setColor(QPalette::Base, reading.verdict == RomVerdict::CrcCorrect
-                                       ? SuccessTone(inherited)
-                                       : WarningTone(inherited));
-  Edit2->setPalette(palette);
-}
-
-void TForm1::ClearRomReading() {
-  romReading_.reset();
-  Edit2->setToolTip(QString());
-  Edit2->setAccessibleDescription(QString());
-  Edit2->setPalette(QPalette());
-}
-
-// Qt's own entries, then the copy forms of the decoded code.
-QMenu* TForm1::CreateEdit2ContextMenu() {
-  QMenu* menu = Edit2->createStandardContextMenu();
-  menu->addSeparator();
-  const bool hasCode = romReading_ && romReading_->hasCode();
-  const auto add = [&](const QString& caption, void (TForm1::*handler)()) {
-    QAction* action = menu->addAction(caption);
-    action->setEnabled(hasCode);
-    connect(action, &QAction::triggered, this,
-            [this, handler] { application_.Guard([this, handler] { (this->*handler)(); }); });
-  };
-  add(QStringLiteral("Copy &ROM code"), &TForm1::CopyRomCodeClick);
-  add(QStringLiteral("Copy as &bus path"), &TForm1::CopyBusPathClick);
-  return menu;
-}
-
-void TForm1::CopyRomCodeClick() {
-  if (!romReading_ || !romReading_->hasCode()) return;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(RomCodeText(*romReading_)));
-}
-
-void TForm1::CopyBusPathClick() {
-  if (!romReading_ || !romReading_->hasCode()) return;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(BusPathText(*romReading_)));
-}
+QMenu* TForm1::CreateEdit2ContextMenu() { return romReading_->createContextMenu(); }
 
 // Panel 0 is cut at its width; its tooltip has it whole, with whether the port is open.
 void TForm1::ShowPortState() {

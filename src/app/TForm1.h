@@ -9,6 +9,7 @@
 
 #include "ProgramState.h"
 #include "RomCodeDecoder.h"
+#include "RomReadingView.h"
 #include "TComPort.h"
 #include "WireAccess.h"
 
@@ -93,13 +94,7 @@ public:
   void SendByteSlots(uint8_t Value, int DelayMs);
   static QString ByteToHex(uint8_t Value);
 
-  // What a read tells, around the texts the commands show.
-  // `timing` is what the read slots' echoes tell, a line under the verdict; may be empty.
-  void ShowRomReading(const RomReading& reading, const std::string& timing = {});
-  void ClearRomReading();
   QMenu* CreateEdit2ContextMenu();  // the caller owns it
-  void CopyRomCodeClick();
-  void CopyBusPathClick();
   void ShowPortState();
 
   // Held by each command and each bus operation while it uses ComPort1.
@@ -135,7 +130,7 @@ private:
   // The last Reset/Detect saw a presence pulse, and no read, bus operation or reopened
   // port has come after it: devices are listening for a ROM command.
   bool resetSawPresence_ = false;
-  std::optional<RomReading> romReading_;
+  RomReadingView* romReading_ = nullptr;  // what a read tells, around Edit2's bytes
   bool linesPending_ = false;  // DTR/RTS clicked while a bus operation had the port
   // Declared last: it goes first, stopping its worker while ComPort1 still exists.
   std::unique_ptr<DevicesWindow> devicesWindow_;
