@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>

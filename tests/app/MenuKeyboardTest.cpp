@@ -136,7 +136,8 @@ TEST_F(MenuKeyboard, ShiftF10OpensTheContextMenuOfTheFocusedEditBox) {
       menu->close();
     });
     QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
-    QTest::qWaitFor([&captions] { return !captions.isEmpty(); });  // some menus pop up later
+    // Some menus pop up later.
+    ASSERT_TRUE(QTest::qWaitFor([&captions] { return !captions.isEmpty(); })) << "no context menu came up";
     EXPECT_TRUE(captions.contains(entry)) << captions.join('|').toStdString();
   }
   EXPECT_EQ(bar()->activeAction(), nullptr);  // F10 alone would have taken the menu bar
