@@ -46,6 +46,8 @@
 #include "DevicePane.h"
 #include "ReadingChartBox.h"
 #include "ThermometerPanel.h"
+#include "AlarmLimitBox.h"
+#include "TemperatureUnitChoice.h"
 #include "AdConverterPanel.h"
 #include "BatteryMonitorPanel.h"
 #include "CounterPanel.h"
@@ -947,7 +949,7 @@ class ThermometerPanelTest : public DevicesWindowTest {
     panel->AlarmHigh->setValue(high);
   }
   std::tuple<int, int, int> shown() const {
-    return {panel->Resolution->currentData().toInt(), panel->AlarmLow->value(), panel->AlarmHigh->value()};
+    return {panel->Resolution->currentData().toInt(), panel->AlarmLow->celsius(), panel->AlarmHigh->celsius()};
   }
   ThermometerPanel* panel = nullptr;
 };
@@ -1041,6 +1043,57 @@ TEST_F(ThermometerPanelTest, FamilyTenShowsItsFixedStepAfterAnotherThermometer) 
   EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
   QTest::mouseClick(panel->ApplyButton, Qt::LeftButton);
   EXPECT_EQ(panel->Status->text(), "The resolution is missing: nothing was written.");
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// °F shows the list's reading, its alarm limits, the chart's plot and the panel in °F, from
+// the same readings; a limit entered in °F is the nearest whole °C, shown as written; the
+// choice is kept across a restart.
+TEST_F(ThermometerPanelTest, AnotherUnitShowsEveryTemperatureInIt) {
+  openOn({.celsius = {{kThermometer, 23.0625}}, .alarmLimits = {{kThermometer, {20, 22}}}});
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  ASSERT_TRUE(settled());
+  const QTreeWidgetItem* item = window->DeviceList->topLevelItem(0);
+  ASSERT_EQ(item->text(7), "23.0625 °C");
+  ASSERT_EQ(ChartLines(window->Chart->chartView()).at("28EE94F72716018D").unit, "°C");
+
+  window->Units->setCurrentIndex(window->Units->findText("°F"));
+  EXPECT_EQ(item->text(7), "73.5125 °F");
+  EXPECT_EQ(item->toolTip(7), "Outside its alarm limits: 68 to 71.6 °F");
+  const ChartLine line = ChartLines(window->Chart->chartView()).at("28EE94F72716018D");
+  EXPECT_EQ(line.unit, "°F");
+  ASSERT_EQ(line.points.size(), 1);
+  EXPECT_DOUBLE_EQ(line.points[0].y(), 73.5125);
+  EXPECT_EQ(panel->Reading->text(), "73.5125 °F");
+  EXPECT_EQ(panel->AlarmLow->text(), "68.0 °F");
+  EXPECT_EQ(panel->AlarmHigh->text(), "71.6 °F");
+  EXPECT_EQ(panel->Resolution->itemText(panel->Resolution->findData(12)), "12 bits (0.1125 °F)");
+
+  panel->AlarmLow->setValue(77.9);  // 25.5 °C
+  panel->AlarmHigh->setValue(300);  // beyond what the device holds
+  EXPECT_EQ(panel->AlarmLow->text(), "78.8 °F");
+  EXPECT_EQ(panel->AlarmHigh->text(), "257.0 °F");
+  QTest::mouseClick(panel->ApplyButton, Qt::LeftButton);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(panel->Status->text(), "Written and stored in the device.");
+  EXPECT_EQ(std::make_pair(panel->AlarmLow->celsius(), panel->AlarmHigh->celsius()), std::make_pair(26, 125));
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(window->Log->toPlainText().endsWith("  73.5125 °F")) << window->Log->toPlainText().toStdString();
+  EXPECT_EQ(ChartLines(window->Chart->chartView()).at("28EE94F72716018D").points.size(), 2) << "the history stays";
+
+  form->close();
+  form.reset();
+  createOnRealDevice();
+  showWindow();
+  ASSERT_TRUE(openDevices());
+  EXPECT_NE(readSettings().find("Units=F"), std::string::npos) << readSettings();
+  EXPECT_EQ(window->Units->currentText(), "°F");
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(window->DeviceList->topLevelItem(0)->text(7), "73.5125 °F");
+  EXPECT_EQ(ChartLines(window->Chart->chartView()).at("28EE94F72716018D").unit, "°F");
   EXPECT_TRUE(messages->shown.empty());
 }
 

@@ -63,8 +63,9 @@ TEST(TemperatureUnit, RewritesEveryTemperatureOfAText) {
     const char* shown;
   } cases[] = {
       {"23.0625 °C", kF, "73.5125 °F"},
-      {"Outside its alarm limits: 70 to 75 °C", kF, "Outside its alarm limits: 70 to 167 °F"},
-      {"Outside its alarm limits: 70 °C to 75 °C", kK, "Outside its alarm limits: 343.15 K to 348.15 K"},
+      {"an alarm limit is -55 °C to 125 °C, not 130 °C", kF, "an alarm limit is -67 °F to 257 °F, not 266 °F"},
+      {"the low alarm limit (80 °C) is above the high one (75 °C)", kK,
+       "the low alarm limit (353.15 K) is above the high one (348.15 K)"},
       {"21.50 °C, VDD 5.02 V, VAD 2.37 V", kF, "70.70 °F, VDD 5.02 V, VAD 2.37 V"},
       {"not converted (85 °C is the power-on value)", kF, "not converted (185 °F is the power-on value)"},
       {"-10.1250 °C", kK, "263.0250 K"},

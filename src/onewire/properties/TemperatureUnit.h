@@ -31,8 +31,8 @@ class TemperatureUnit {
   // had, more where the conversion needs them: "73.5125", "-67"; 26 is "78.8" °F and
   // "299.15" K. Text that is no number comes back as it was.
   std::string valueText(const std::string& celsiusText) const;
-  // Every "<number> °C" of a text in this unit: "23.0625 °C" is "73.5125 °F", and
-  // "Outside its alarm limits: 70 to 75 °C" names the limits in °F.
+  // Every "<number> °C" of a text in this unit: "23.0625 °C" is "73.5125 °F", and "the
+  // low alarm limit (80 °C) is above the high one (75 °C)" names both in °F.
   std::string inText(const std::string& text) const;
 
   // The whole °C nearest `value` (in this unit) within [lowest, highest]: what a device

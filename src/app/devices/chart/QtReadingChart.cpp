@@ -34,9 +34,11 @@ constexpr double kGapFactor = 3;
 
 // The plots from the top: temperatures first, then volts, humidity and counts.
 int unitRank(const QString& unit) {
-  const QStringList order{kCelsius, QStringLiteral("V"), QStringLiteral("%"), QStringLiteral("counts")};
+  const QStringList temperatures{kCelsius, QStringLiteral("°F"), QStringLiteral("K")};
+  if (temperatures.contains(unit)) return 0;
+  const QStringList order{QStringLiteral("V"), QStringLiteral("%"), QStringLiteral("counts")};
   const auto at = order.indexOf(unit);
-  return at < 0 ? static_cast<int>(order.size()) : static_cast<int>(at);
+  return at < 0 ? static_cast<int>(order.size()) + 1 : static_cast<int>(at) + 1;
 }
 
 QString pointText(const QString& legend, QPointF point, const QString& unit) {
@@ -161,6 +163,15 @@ QLineSeries* QtReadingChart::newSegment(Line& line) {
 
 void QtReadingChart::setLine(const QString& key, const QString& legend, const QString& unit,
                              const QList<QPointF>& points) {
+  // Temperatures shown in another unit: the line moves to that unit's plot.
+  if (const auto found = lines_.find(key); found != lines_.end() && found->second.unit != unit) {
+    QChart* old = plotFor(found->second.unit).chart;
+    for (QLineSeries* segment : found->second.segments) {
+      old->removeSeries(segment);
+      delete segment;
+    }
+    lines_.erase(found);
+  }
   Line& kept = line(key, legend, unit);
   kept.legend = legend;
   for (size_t i = 1; i < kept.segments.size(); ++i) {
