@@ -1605,5 +1605,14 @@ TEST_F(FamilyPanelTest, CountersAndTheBatteryMonitorShowTheirValuesAndReadings) 
   QLineSeries* vad = drawn.at("Akku VAD").series;
   emit vad->hovered(vad->points().last(), true);
   EXPECT_TRUE(QToolTip::text().endsWith("  2.37 V")) << QToolTip::text().toStdString();
+
+  // In kelvin its temperature, in the panel, the list and the chart; its volts stay volts.
+  window->Units->setCurrentIndex(window->Units->findText("K"));
+  EXPECT_EQ(monitorPanel->Temperature->text(), "294.65 K");
+  EXPECT_EQ(row(rowOf(monitor))[7], "294.65 K, VDD 5.02 V, VAD 2.37 V");
+  const ChartLine temperature = ChartLines(window->Chart->chartView()).at("Akku temperature");
+  EXPECT_EQ(temperature.unit, "K");
+  EXPECT_DOUBLE_EQ(temperature.points.last().y(), 294.65);
+  EXPECT_EQ(ChartLines(window->Chart->chartView()).at("Akku VAD").unit, "V");
   EXPECT_TRUE(messages->shown.empty());
 }
