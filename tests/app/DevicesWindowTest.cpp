@@ -1090,6 +1090,11 @@ TEST_F(ThermometerPanelTest, AnotherUnitShowsEveryTemperatureInIt) {
   ASSERT_TRUE(openDevices());
   EXPECT_NE(readSettings().find("Units=F"), std::string::npos) << readSettings();
   EXPECT_EQ(window->Units->currentText(), "°F");
+  QCoreApplication::processEvents();  // a plot added to the shown chart shows then
+  QStringList shownPlots;  // before the first reading, the thermometers' empty plot
+  for (QChartView* plot : window->Chart->chartView()->findChildren<QChartView*>())
+    if (plot->isVisible()) shownPlots << plot->chart()->axes(Qt::Vertical).front()->titleText();
+  EXPECT_EQ(shownPlots, QStringList{"°F"});
   key(Qt::Key_F9);
   ASSERT_TRUE(searchEnds());
   EXPECT_EQ(window->DeviceList->topLevelItem(0)->text(7), "73.5125 °F");

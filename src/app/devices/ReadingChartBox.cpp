@@ -91,6 +91,7 @@ bool ReadingChartBox::load() {
   chart_.reset(factory(this));
   layout()->addWidget(chart_->view());
   chart_->setSpan(spanMs());
+  chart_->setTemperatureUnit(QString::fromStdString(temperatureUnit_.symbol()));
   chart_->setHidden(hidden_);
   chart_->onHiddenChanged([this](const QString& key, bool hidden) { hiddenChanged(key, hidden); });
   for (const auto& [key, line] : lines_) drawLine(key, line);
@@ -150,6 +151,7 @@ void ReadingChartBox::setTemperatureUnit(TemperatureUnit unit) {
   if (unit == temperatureUnit_) return;
   temperatureUnit_ = unit;
   if (!chart_) return;
+  chart_->setTemperatureUnit(QString::fromStdString(temperatureUnit_.symbol()));
   for (const auto& [key, line] : lines_)
     if (line.id.unit == kCelsius) drawLine(key, line);
 }

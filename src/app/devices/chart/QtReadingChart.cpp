@@ -87,8 +87,7 @@ QtReadingChart::QtReadingChart(QWidget* parent) : container_(new QScrollArea(par
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFocusPolicy(Qt::NoFocus);  // nothing in it takes keys
   container_->setMinimumHeight(kPlotHeight);
-  plotFor(kCelsius);  // the thermometers' plot is there before their first reading
-  fit();
+  setTemperatureUnit(kCelsius);
 }
 
 QWidget* QtReadingChart::view() { return container_; }
@@ -199,6 +198,13 @@ void QtReadingChart::append(Line& line, QPointF point) {
   line.points.append(point);
 }
 
+// The thermometers' plot is there before their first reading.
+void QtReadingChart::setTemperatureUnit(const QString& unit) {
+  temperatureUnit_ = unit;
+  plotFor(unit);
+  fit();
+}
+
 void QtReadingChart::setLegend(const QString& key, const QString& legend) {
   if (const auto found = lines_.find(key); found != lines_.end()) {
     found->second.legend = legend;
@@ -285,7 +291,7 @@ void QtReadingChart::fit() {
   const TimeTicks ticks = RoundTimeTicks(static_cast<qint64>(from), static_cast<qint64>(to), withDate_);
   for (auto& [unit, plot] : plots_) {
     const bool used = std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) { return l.second.unit == unit; });
-    plot.view->setVisible(used || (unit == kCelsius && lines_.empty()));
+    plot.view->setVisible(used || (unit == temperatureUnit_ && lines_.empty()));
     plot.time->setRange(QDateTime::fromMSecsSinceEpoch(ticks.first), QDateTime::fromMSecsSinceEpoch(ticks.last));
     plot.time->setTickCount(ticks.count);
     plot.time->setFormat(ticks.format);
@@ -307,7 +313,7 @@ void QtReadingChart::fitValues(const QString& unit, Plot& plot, std::pair<double
   }
   if (low > high) {  // nothing in view
     low = 0;
-    high = unit == kCelsius ? 30 : 5;
+    high = unitRank(unit) == unitRank(kCelsius) ? 30 : 5;
   }
   const ValueTicks ticks = RoundValueTicks(low, high);
   plot.values->setTickAnchor(ticks.low);
