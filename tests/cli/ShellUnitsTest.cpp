@@ -100,8 +100,9 @@ TEST_F(ShellUnits, SetTakesLimitsInTheUnit) {
       {{"templow=41", "temphigh=77.9", "--units", "F"}, 0, "", "5\n26\n"},
       {{"templow=-67", "temphigh=257", "--units", "F"}, 0, "", "-55\n125\n"},
       {{"templow=218.15", "temphigh=300.4", "--units", "K"}, 0, "", "-55\n27\n"},
-      {{"temphigh=258", "--units", "F"}, 2, "Tessik: temphigh is -67 to 257 °F, not 258\n", "-55\n27\n"},
-      {{"templow=217", "--units", "K"}, 2, "Tessik: templow is 218.15 to 398.15 K, not 217\n", "-55\n27\n"},
+      {{"temphigh=258", "--units", "F"}, 2, "Tessik: temphigh is -67 to 257 °F, not '258'\n", "-55\n27\n"},
+      {{"templow=217", "--units", "K"}, 2, "Tessik: templow is 218.15 to 398.15 K, not '217'\n", "-55\n27\n"},
+      {{"templow=0x0A", "--units", "F"}, 2, "Tessik: templow is -67 to 257 °F, not '0x0A'\n", "-55\n27\n"},
       {{"templow=100", "temphigh=90", "--units", "F"}, 2,
        "Tessik: the low alarm limit (100.4 °F) is above the high one (89.6 °F)\n", "-55\n27\n"},
   };

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "AlarmLimitBox.h"
-
 #include "ThermometerConfigurator.h"
 
 namespace {

@@ -39,13 +39,14 @@ std::vector<PropertyValue> TemperatureValues::shown(uint8_t family, std::vector<
 std::string TemperatureValues::takeSettings(uint8_t family, std::vector<PropertySetting>& settings) const {
   if (unit_.celsius()) return {};  // as given: the setting's own check takes whole degrees only
   for (PropertySetting& setting : settings) {
-    const auto number = numberIn(setting.value);
-    if (!isTemperature(family, setting.name) || !number) continue;
+    if (!isTemperature(family, setting.name)) continue;
     const FamilyProperty& property = *FindFamilyProperty(family, setting.name);
-    const double celsius = std::round(unit_.toCelsius(*number));
-    if (celsius < property.minimum || celsius > property.maximum)
+    const auto number = numberIn(setting.value);
+    const double celsius = number ? std::round(unit_.toCelsius(*number)) : 0;
+    if (!number || celsius < property.minimum || celsius > property.maximum)
       return setting.name + " is " + unit_.valueText(std::to_string(property.minimum)) + " to " +
-             unit_.valueText(std::to_string(property.maximum)) + " " + unit_.symbol() + ", not " + setting.value;
+             unit_.valueText(std::to_string(property.maximum)) + " " + unit_.symbol() + ", not '" + setting.value +
+             "'";
     setting.value = std::to_string(static_cast<int>(celsius));
   }
   return {};

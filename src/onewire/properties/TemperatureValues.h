@@ -27,8 +27,8 @@ class TemperatureValues {
   std::vector<PropertyValue> shown(uint8_t family, std::vector<PropertyValue> values) const;
 
   // The temperatures among them, given in the unit, as the nearest whole °C; the words for
-  // one that is out of the property's range in the unit ("templow is -67 to 257 °F, not
-  // 300"), or empty. A value that is no number is left for the setting's own check.
+  // one that is no decimal number or out of the property's range in the unit ("templow is
+  // -67 to 257 °F, not '300'"), or empty. In °C they are left for the setting's own check.
   std::string takeSettings(uint8_t family, std::vector<PropertySetting>& settings) const;
 
  private:
