@@ -226,7 +226,8 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
                                     window->WatchButton,     window->ReadButton,
                                     window->ReadEvery,       window->AlarmsButton,
                                     window->ChartButton,     window->SaveChartButton,
-                                    window->SaveLogButton,   window->Log,
+                                    window->Units,           window->SaveLogButton,
+                                    window->Log,
                                     window->Chart->Span,     window->Chart->ResetZoomButton,
                                     window->DeviceList};
   for (QWidget* next : order) {

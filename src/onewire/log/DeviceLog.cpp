@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "DeviceProperties.h"
-#include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "RomCodeDecoder.h"
 #include "TemperatureValues.h"
