@@ -167,11 +167,11 @@ void BusShell::printFound(const SearchResult& result, const BusReading* reading,
     if (output == Output::Json) {
       const DeviceReading* deviceReading = reading ? readingOf(*reading, device.code) : nullptr;
       const auto values = deviceReading ? ReadingProperties(*deviceReading) : std::vector<PropertyValue>{};
-      out_ << DeviceJsonLine(device.code, device.crcCorrect, name, values) << '\n';
+      out_ << deviceJson(device.code, device.crcCorrect, name, values) << '\n';
       continue;
     }
     out_ << FoundDeviceLine(device);
-    if (reading) out_ << '\t' << readingColumn(*reading, device.code);
+    if (reading) out_ << '\t' << shownValues().unit().inText(readingColumn(*reading, device.code));
     if (name) out_ << '\t' << *name;
     out_ << '\n';
   }
@@ -305,13 +305,13 @@ int BusShell::get(const std::string& portName, const StopRequest& stopRequested,
   const PropertiesResult& result = *got;
   if (result.outcome != DeviceOutcome::Done) return deviceEnded(portName, *code, result.outcome);
   if (output == Output::Json) {
-    out_ << DeviceJsonLine(*code, RomCodeCrcCorrect(*code), names_.nameOf(*code), result.values) << '\n';
+    out_ << deviceJson(*code, RomCodeCrcCorrect(*code), names_.nameOf(*code), result.values) << '\n';
   } else {
-    for (const PropertyValue& value : result.values) out_ << value.text << '\n';
+    for (const PropertyValue& value : shownValues().shown((*code)[0], result.values)) out_ << value.text << '\n';
   }
   if (!outputWritten()) return kPortUnusable;
   bool allRead = true;
-  for (const PropertyValue& value : result.values) {
+  for (const PropertyValue& value : shownValues().shown((*code)[0], result.values)) {
     if (value.ok()) continue;
     say(RomCodeText(*code) + ": " + value.name + ": " + value.error);
     allRead = false;
@@ -320,25 +320,30 @@ int BusShell::get(const std::string& portName, const StopRequest& stopRequested,
 }
 
 int BusShell::set(const std::string& portName, const StopRequest& stopRequested,
-                  const std::string& device, const std::vector<PropertySetting>& settings) {
+                  const std::string& device, std::vector<PropertySetting> settings) {
   const std::optional<RomCode> code = deviceCode(device);
   if (!code) return kMisuse;
+  if (const std::string problem = shownValues().takeSettings((*code)[0], settings); !problem.empty()) {
+    say(problem);
+    return kMisuse;
+  }
   if (const std::string problem = DeviceProperties::problemWriting((*code)[0], settings);
       !problem.empty()) {
-    say(problem);
+    say(shownValues().unit().inText(problem));
     return kMisuse;
   }
   const auto set = onProperties(portName, stopRequested,
                                 [&](DeviceProperties& device) { return device.set(*code, settings); });
   if (!set) return kPortUnusable;
   const PropertiesResult& result = *set;
+  const std::string problem = shownValues().unit().inText(result.problem);
   if (result.outcome == DeviceOutcome::Refused) {
-    say(RomCodeText(*code) + ": " + result.problem);
+    say(RomCodeText(*code) + ": " + problem);
     return kMisuse;
   }
   // A family's own words for what did not take or broke, where it has them.
-  if (!result.problem.empty() && result.outcome != DeviceOutcome::Done) {
-    say(RomCodeText(*code) + ": " + result.problem);
+  if (!problem.empty() && result.outcome != DeviceOutcome::Done) {
+    say(RomCodeText(*code) + ": " + problem);
     return result.outcome == DeviceOutcome::DidNotTake ? kWriteNotTaken : kNoDevice;
   }
   return deviceEnded(portName, *code, result.outcome);
@@ -482,8 +487,22 @@ int BusShell::deviceEnded(const std::string& portName, const RomCode& code, Devi
 
 void BusShell::printEvent(const DeviceEvent& event, Output output) {
   const auto name = names_.nameOf(event.code);
-  if (output == Output::Json) out_ << EventJsonLine(event, name) << '\n';
-  else out_ << DeviceLogLine(event, name.value_or("")) << '\n';
+  const TemperatureValues shown = shownValues();
+  if (output == Output::Text) {
+    out_ << DeviceLogLine(event, name.value_or(""), shown.unit()) << '\n';
+    return;
+  }
+  DeviceEvent printed = event;
+  printed.values = shown.shown(event.code[0], event.values);
+  const std::optional<std::string> unit = units_ ? std::optional(units_->symbol()) : std::nullopt;
+  out_ << EventJsonLine(printed, name, unit) << '\n';
+}
+
+// The values in the unit asked for, which the object then names.
+std::string BusShell::deviceJson(const RomCode& code, bool crcCorrect, const std::optional<std::string>& name,
+                                 const std::vector<PropertyValue>& values) const {
+  const std::optional<std::string> unit = units_ ? std::optional(units_->symbol()) : std::nullopt;
+  return DeviceJsonLine(code, crcCorrect, name, shownValues().shown(code[0], values), unit);
 }
 
 // One bus operation on the adapter (the passive one's exchange puts the port's rate back

@@ -22,6 +22,7 @@
 #include "KnownBusSearch.h"
 #include "LastSeenBus.h"
 #include "RomSearch.h"
+#include "TemperatureValues.h"
 #include "ThermometerReader.h"
 
 class PortAdapter;
@@ -49,6 +50,9 @@ class BusShell {
 
   // The adapter on the port, and a DS2480B's line; by default the passive adapter.
   void useAdapter(const AdapterSettings& settings) { adapter_ = settings; }
+  // The unit of the temperatures printed and given (--units); empty: °C, and the JSON
+  // without a unit, as before there was a choice.
+  void useUnits(std::optional<TemperatureUnit> units) { units_ = units; }
 
   // Tessik.INI beside the running executable, and its [Main] COMPort (default COM1).
   static std::string settingsPath();
@@ -81,7 +85,7 @@ class BusShell {
 
   // Sets the properties in one write; kWriteNotTaken when the read-back differs.
   int set(const std::string& portName, const StopRequest& stopRequested, const std::string& device,
-          const std::vector<PropertySetting>& settings);
+          std::vector<PropertySetting> settings);
 
   // Writes the device's whole data memory, raw, to `out`.
   int dump(const std::string& portName, const StopRequest& stopRequested, const std::string& device);
@@ -122,6 +126,9 @@ class BusShell {
   std::optional<RomCode> deviceCode(const std::string& device);
   int deviceEnded(const std::string& portName, const RomCode& code, DeviceOutcome outcome);
   void printEvent(const DeviceEvent& event, Output output);
+  std::string deviceJson(const RomCode& code, bool crcCorrect, const std::optional<std::string>& name,
+                         const std::vector<PropertyValue>& values) const;
+  TemperatureValues shownValues() const { return TemperatureValues(units_.value_or(TemperatureUnit())); }
   void sayOnce(const std::string& portName, const SearchResult& result,
                std::optional<SearchOutcome>& said);
   bool outputWritten();
@@ -134,6 +141,7 @@ class BusShell {
   DeviceNames names_;
   LastSeenBus lastSeen_ = LastSeenBus::inUserCache();
   AdapterSettings adapter_;
+  std::optional<TemperatureUnit> units_;
 };
 
 // "28EE94F72716018D\tcorrect\tDS18B20 programmable-resolution thermometer".

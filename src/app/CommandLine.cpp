@@ -66,7 +66,7 @@ void once(bool& given, const std::string& option) {
 // The options that go with some modes only, and whether they were given.
 struct Given {
   bool port = false, adapter = false, read = false, readEvery = false, alarm = false, family = false, json = false;
-  bool full = false, listen = false, readOnly = false;
+  bool full = false, listen = false, readOnly = false, units = false;
 };
 
 void checkFits(const CommandLine& line, const Given& given) {
@@ -87,6 +87,8 @@ void checkFits(const CommandLine& line, const Given& given) {
   if (given.readEvery && mode != Action::Watch) throw Misuse{"--read-every goes with --watch"};
   if (given.json && mode != Action::Search && mode != Action::Watch && mode != Action::Get)
     throw Misuse{"--json goes with --search, --watch or --get"};
+  if (given.units && mode != Action::Search && mode != Action::Watch && mode != Action::Get && mode != Action::Set)
+    throw Misuse{"--units goes with --search, --watch, --get or --set"};
   if (given.alarm && given.family) throw Misuse{"--alarm and --family cannot go together"};
 }
 
@@ -208,6 +210,11 @@ CommandLine parseShellMode(const std::vector<std::string>& args) {
       const auto value = optionValue(args, i, "--family");
       line.family = value ? familyCode(*value) : std::nullopt;
       if (!line.family) throw Misuse{"--family takes a family code of two hex digits, e.g. 28"};
+    } else if (isOption(arg, "--units")) {
+      once(given.units, "--units");
+      const auto value = optionValue(args, i, "--units");
+      line.units = value ? TemperatureUnit::parse(*value) : std::nullopt;
+      if (!line.units) throw Misuse{"--units takes C, F or K (degrees Celsius, Fahrenheit or kelvin)"};
     } else if (arg == "--read-only") {
       once(given.readOnly, arg);
       line.readOnly = true;
@@ -261,11 +268,11 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args, const std::
 
 std::string CommandLine::usageText(const std::string& name) {
   return "Usage: " + name + " [--help | --version]\n"
-         "       " + name + " --search [--read] [--alarm | --family FF] [--full] [--json] [--port PORT]\n"
-         "       " + name + " --watch [--read-every SECONDS] [--json] [--port PORT]\n"
+         "       " + name + " --search [--read] [--alarm | --family FF] [--full] [--json] [--units C|F|K] [--port PORT]\n"
+         "       " + name + " --watch [--read-every SECONDS] [--json] [--units C|F|K] [--port PORT]\n"
          "       " + name + " --name DEVICE [TEXT]\n"
-         "       " + name + " --get DEVICE PROPERTY... [--json] [--port PORT]\n"
-         "       " + name + " --set DEVICE PROPERTY=VALUE... [--port PORT]\n"
+         "       " + name + " --get DEVICE PROPERTY... [--json] [--units C|F|K] [--port PORT]\n"
+         "       " + name + " --set DEVICE PROPERTY=VALUE... [--units C|F|K] [--port PORT]\n"
          "       " + name + " --dump DEVICE [--port PORT]\n"
          "       " + name + " --write DEVICE OFFSET FILE [--port PORT]\n"
          "       " + name + " --serve [--listen HOST:PORT] [--read-only] [--port PORT]";
@@ -337,6 +344,11 @@ std::string CommandLine::helpText(const std::string& name) {
          "               any), the readings by property name (those that failed in\n"
          "               errors, and in error each reason once), and for --watch\n"
          "               time (ISO 8601) and event (arrived, left, reading, alarm)\n"
+         "  --units C|F|K\n"
+         "               with --search, --watch, --get or --set: temperatures in degrees\n"
+         "               Celsius (the default), Fahrenheit or in kelvin, printed and given\n"
+         "               (--set templow=41 with F is 5 \u00B0C, the nearest whole degree);\n"
+         "               with --json each object with a temperature says it in unit\n"
          "  --port PORT  the port for the modes that use the bus, in the forms COMPort\n"
          "               takes; without it, COMPort of Tessik.INI (default COM1)\n"
          "  --adapter passive|ds2480b|auto\n"

@@ -3,7 +3,8 @@
 // (with --read, --alarm or --family FF, --full), --watch (with --read-every SECONDS), --name
 // DEVICE [TEXT], --get DEVICE PROPERTY..., --set DEVICE PROPERTY=VALUE..., --dump DEVICE,
 // --write DEVICE OFFSET FILE, --serve (with --listen HOST:PORT and --read-only); --json for
-// --search, --watch and --get, and --port for the modes that use the bus.
+// --search, --watch and --get, --units for those and --set, and --port for the modes that
+// use the bus.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "AdapterChoice.h"
 #include "DeviceProperties.h"
+#include "TemperatureUnit.h"
 
 struct CommandLine {
   enum class Action { Run, Help, Version, Search, Watch, Name, Get, Set, Dump, Write, Serve, Misuse };
@@ -26,6 +28,8 @@ struct CommandLine {
   std::optional<uint8_t> family;  // --search --family FF
   bool full = false;          // --search --full: a walk of the bus, not the bus last seen
   bool json = false;          // --search, --watch, --get: JSON Lines
+  // --units C|F|K: the temperatures printed and given; empty: °C, and JSON as it always was
+  std::optional<TemperatureUnit> units;
   std::string device;         // --name, --get, --set: DEVICE as given
   std::string nameText;       // --name's TEXT; empty removes the name
   std::vector<std::string> properties;     // --get

@@ -9,6 +9,7 @@
 #include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "HexText.h"
+#include "TemperatureValues.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ std::string ErrorSummary(const std::vector<PropertyValue>& values) {
 QJsonValue valueOf(uint8_t family, const PropertyValue& value) {
   const FamilyProperty* property = FindFamilyProperty(family, value.name);
   switch (property ? property->type : PropertyType::Text) {
-    case PropertyType::Integer: return QJsonValue(text(value.text).toLongLong());
+    // A whole °C limit in kelvin or °F has decimals.
+    case PropertyType::Integer:
+      if (value.text.find('.') != std::string::npos) return QJsonValue(text(value.text).toDouble());
+      return QJsonValue(text(value.text).toLongLong());
     case PropertyType::Number: return QJsonValue(text(value.text).toDouble());
     case PropertyType::Text: break;
   }
@@ -39,7 +43,7 @@ QJsonValue valueOf(uint8_t family, const PropertyValue& value) {
 }
 
 QJsonObject deviceObject(const RomCode& code, bool crcCorrect, const std::optional<std::string>& name,
-                         const std::vector<PropertyValue>& values) {
+                         const std::vector<PropertyValue>& values, const std::optional<std::string>& unit) {
   QJsonObject object{{"code", text(RomCodeText(code))},
                      {"crc", crcCorrect ? "correct" : "wrong"},
                      {"family", text(HexText(code[0]))},
@@ -50,6 +54,10 @@ QJsonObject deviceObject(const RomCode& code, bool crcCorrect, const std::option
     if (value.ok()) object.insert(text(value.name), valueOf(code[0], value));
     else errors.insert(text(value.name), text(value.error));
   }
+  const bool temperatures = std::any_of(values.begin(), values.end(), [&](const PropertyValue& value) {
+    return value.ok() && TemperatureValues::isTemperature(code[0], value.name);
+  });
+  if (unit && temperatures) object.insert("unit", text(*unit));
   if (!errors.isEmpty()) {
     object.insert("errors", errors);
     object.insert("error", text(ErrorSummary(values)));
@@ -64,12 +72,13 @@ std::string line(const QJsonObject& object) {
 }  // namespace
 
 std::string DeviceJsonLine(const RomCode& code, bool crcCorrect, const std::optional<std::string>& name,
-                           const std::vector<PropertyValue>& values) {
-  return line(deviceObject(code, crcCorrect, name, values));
+                           const std::vector<PropertyValue>& values, const std::optional<std::string>& unit) {
+  return line(deviceObject(code, crcCorrect, name, values, unit));
 }
 
-std::string EventJsonLine(const DeviceEvent& event, const std::optional<std::string>& name) {
-  QJsonObject object = deviceObject(event.code, RomCodeCrcCorrect(event.code), name, event.values);
+std::string EventJsonLine(const DeviceEvent& event, const std::optional<std::string>& name,
+                          const std::optional<std::string>& unit) {
+  QJsonObject object = deviceObject(event.code, RomCodeCrcCorrect(event.code), name, event.values, unit);
   object.insert("time", text(IsoTimeText(event.time)));
   object.insert("event", DeviceEventText(event.kind));
   return line(object);

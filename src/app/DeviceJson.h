@@ -5,6 +5,8 @@
 // one; then its readings under their property names. Those that failed are in `errors`,
 // each property with its reason, and `error` says each reason once after the names it
 // applies to ("volt.A, volt.B: ..."). A watch's events add `time` (ISO 8601) and `event`.
+// Given a unit (the shell's --units), an object with a temperature says it in `unit`
+// ("°F"); the values are then in it already.
 
 #include <optional>
 #include <string>
@@ -16,7 +18,9 @@
 
 // For --search and --get.
 std::string DeviceJsonLine(const RomCode& code, bool crcCorrect, const std::optional<std::string>& name,
-                           const std::vector<PropertyValue>& values = {});
+                           const std::vector<PropertyValue>& values = {},
+                           const std::optional<std::string>& unit = std::nullopt);
 
 // For --watch.
-std::string EventJsonLine(const DeviceEvent& event, const std::optional<std::string>& name);
+std::string EventJsonLine(const DeviceEvent& event, const std::optional<std::string>& name,
+                          const std::optional<std::string>& unit = std::nullopt);

@@ -39,6 +39,7 @@ int runShellMode(const CommandLine& line, const std::string& name) {
   if (line.action == Action::Name) return shell.name(line.device, line.nameText);
 
   shell.useAdapter(shellAdapter(line, name));
+  shell.useUnits(line.units);
 
   ShellStopSignals stop;
   const auto stopRequested = [&stop] { return stop.requested(); };

@@ -46,6 +46,8 @@
 #include "DevicePane.h"
 #include "ReadingChartBox.h"
 #include "ThermometerPanel.h"
+#include "AlarmLimitBox.h"
+#include "TemperatureUnitChoice.h"
 #include "AdConverterPanel.h"
 #include "BatteryMonitorPanel.h"
 #include "CounterPanel.h"
@@ -224,7 +226,8 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
                                     window->WatchButton,     window->ReadButton,
                                     window->ReadEvery,       window->AlarmsButton,
                                     window->ChartButton,     window->SaveChartButton,
-                                    window->SaveLogButton,   window->Log,
+                                    window->Units,           window->SaveLogButton,
+                                    window->Log,
                                     window->Chart->Span,     window->Chart->ResetZoomButton,
                                     window->DeviceList};
   for (QWidget* next : order) {
@@ -1009,7 +1012,7 @@ class ThermometerPanelTest : public DevicesWindowTest {
     panel->AlarmHigh->setValue(high);
   }
   std::tuple<int, int, int> shown() const {
-    return {panel->Resolution->currentData().toInt(), panel->AlarmLow->value(), panel->AlarmHigh->value()};
+    return {panel->Resolution->currentData().toInt(), panel->AlarmLow->celsius(), panel->AlarmHigh->celsius()};
   }
   ThermometerPanel* panel = nullptr;
 };
@@ -1103,6 +1106,62 @@ TEST_F(ThermometerPanelTest, FamilyTenShowsItsFixedStepAfterAnotherThermometer) 
   EXPECT_EQ(panel->Status->text(), "The device is not on the bus.");
   QTest::mouseClick(panel->ApplyButton, Qt::LeftButton);
   EXPECT_EQ(panel->Status->text(), "The resolution is missing: nothing was written.");
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// °F shows the list's reading, its alarm limits, the chart's plot and the panel in °F, from
+// the same readings; a limit entered in °F is the nearest whole °C, shown as written; the
+// choice is kept across a restart.
+TEST_F(ThermometerPanelTest, AnotherUnitShowsEveryTemperatureInIt) {
+  openOn({.celsius = {{kThermometer, 23.0625}}, .alarmLimits = {{kThermometer, {20, 22}}}});
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  ASSERT_TRUE(settled());
+  const QTreeWidgetItem* item = window->DeviceList->topLevelItem(0);
+  ASSERT_EQ(item->text(7), "23.0625 °C");
+  ASSERT_EQ(ChartLines(window->Chart->chartView()).at("28EE94F72716018D").unit, "°C");
+
+  window->Units->setCurrentIndex(window->Units->findText("°F"));
+  EXPECT_EQ(item->text(7), "73.5125 °F");
+  EXPECT_EQ(item->toolTip(7), "Outside its alarm limits: 68 to 71.6 °F");
+  const ChartLine line = ChartLines(window->Chart->chartView()).at("28EE94F72716018D");
+  EXPECT_EQ(line.unit, "°F");
+  ASSERT_EQ(line.points.size(), 1);
+  EXPECT_DOUBLE_EQ(line.points[0].y(), 73.5125);
+  EXPECT_EQ(panel->Reading->text(), "73.5125 °F");
+  EXPECT_EQ(panel->AlarmLow->text(), "68.0 °F");
+  EXPECT_EQ(panel->AlarmHigh->text(), "71.6 °F");
+  EXPECT_EQ(panel->Resolution->itemText(panel->Resolution->findData(12)), "12 bits (0.1125 °F)");
+
+  panel->AlarmLow->setValue(77.9);  // 25.5 °C
+  panel->AlarmHigh->setValue(300);  // beyond what the device holds
+  EXPECT_EQ(panel->AlarmLow->text(), "78.8 °F");
+  EXPECT_EQ(panel->AlarmHigh->text(), "257.0 °F");
+  QTest::mouseClick(panel->ApplyButton, Qt::LeftButton);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(panel->Status->text(), "Written and stored in the device.");
+  EXPECT_EQ(std::make_pair(panel->AlarmLow->celsius(), panel->AlarmHigh->celsius()), std::make_pair(26, 125));
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(window->Log->toPlainText().endsWith("  73.5125 °F")) << window->Log->toPlainText().toStdString();
+  EXPECT_EQ(ChartLines(window->Chart->chartView()).at("28EE94F72716018D").points.size(), 2) << "the history stays";
+
+  form->close();
+  form.reset();
+  createOnRealDevice();
+  showWindow();
+  ASSERT_TRUE(openDevices());
+  EXPECT_NE(readSettings().find("Units=F"), std::string::npos) << readSettings();
+  EXPECT_EQ(window->Units->currentText(), "°F");
+  QCoreApplication::processEvents();  // a plot added to the shown chart shows then
+  QStringList shownPlots;  // before the first reading, the thermometers' empty plot
+  for (QChartView* plot : window->Chart->chartView()->findChildren<QChartView*>())
+    if (plot->isVisible()) shownPlots << plot->chart()->axes(Qt::Vertical).front()->titleText();
+  EXPECT_EQ(shownPlots, QStringList{"°F"});
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(window->DeviceList->topLevelItem(0)->text(7), "73.5125 °F");
+  EXPECT_EQ(ChartLines(window->Chart->chartView()).at("28EE94F72716018D").unit, "°F");
   EXPECT_TRUE(messages->shown.empty());
 }
 
@@ -1614,5 +1673,14 @@ TEST_F(FamilyPanelTest, CountersAndTheBatteryMonitorShowTheirValuesAndReadings) 
   QLineSeries* vad = drawn.at("Akku VAD").series;
   emit vad->hovered(vad->points().last(), true);
   EXPECT_TRUE(QToolTip::text().endsWith("  2.37 V")) << QToolTip::text().toStdString();
+
+  // In kelvin its temperature, in the panel, the list and the chart; its volts stay volts.
+  window->Units->setCurrentIndex(window->Units->findText("K"));
+  EXPECT_EQ(monitorPanel->Temperature->text(), "294.65 K");
+  EXPECT_EQ(row(rowOf(monitor))[7], "294.65 K, VDD 5.02 V, VAD 2.37 V");
+  const ChartLine temperature = ChartLines(window->Chart->chartView()).at("Akku temperature");
+  EXPECT_EQ(temperature.unit, "K");
+  EXPECT_DOUBLE_EQ(temperature.points.last().y(), 294.65);
+  EXPECT_EQ(ChartLines(window->Chart->chartView()).at("Akku VAD").unit, "V");
   EXPECT_TRUE(messages->shown.empty());
 }

@@ -83,11 +83,11 @@ class Arguments : public InstalledCopy, public ::testing::WithParamInterface<Arg
 
 const std::string kUsage =
     "Usage: Tessik [--help | --version]\n"
-    "       Tessik --search [--read] [--alarm | --family FF] [--full] [--json] [--port PORT]\n"
-    "       Tessik --watch [--read-every SECONDS] [--json] [--port PORT]\n"
+    "       Tessik --search [--read] [--alarm | --family FF] [--full] [--json] [--units C|F|K] [--port PORT]\n"
+    "       Tessik --watch [--read-every SECONDS] [--json] [--units C|F|K] [--port PORT]\n"
     "       Tessik --name DEVICE [TEXT]\n"
-    "       Tessik --get DEVICE PROPERTY... [--json] [--port PORT]\n"
-    "       Tessik --set DEVICE PROPERTY=VALUE... [--port PORT]\n"
+    "       Tessik --get DEVICE PROPERTY... [--json] [--units C|F|K] [--port PORT]\n"
+    "       Tessik --set DEVICE PROPERTY=VALUE... [--units C|F|K] [--port PORT]\n"
     "       Tessik --dump DEVICE [--port PORT]\n"
     "       Tessik --write DEVICE OFFSET FILE [--port PORT]\n"
     "       Tessik --serve [--listen HOST:PORT] [--read-only] [--port PORT]\n";

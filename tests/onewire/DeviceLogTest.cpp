@@ -119,6 +119,42 @@ TEST_F(DeviceLogText, CsvHasAHeaderAndOneRowPerEvent) {
   EXPECT_EQ(DeviceLogCsv({}), "time,event,ROM code,name,family,reading,unit,property\r\n");
 }
 
+// In °F or K the number, the unit column and the temperatures a failure names agree; the
+// battery monitor's temperature too, and its volts stay volts.
+TEST_F(DeviceLogText, CsvSaysTheUnitItsTemperaturesAreIn) {
+  DeviceReading monitor{*parseRomCode("26 E1 07 6C 01 00 00")};
+  monitor.family = FamilyReading{"21.50 °C, VDD 5.02 V, VAD 2.37 V", {{"temperature", "21.5", {}}, {"VDD", "5.02", {}}}, {}};
+  const std::vector<DeviceEvent> events{
+      ReadingEvent(kNoon, thermometerRead(ReadingKind::Temperature, -101250, 4)),
+      ReadingEvent(kNoon, thermometerRead(ReadingKind::PowerOnValue, 850000, 4)),
+      ReadingEvent(kNoon, monitor),
+  };
+  const std::string thermometer = "2026-12-16T12:04:31.250+00:00,reading,28EE94F72716018D,,"
+                                  "DS18B20 programmable-resolution thermometer,";
+  const std::string battery =
+      "2026-12-16T12:04:31.250+00:00,reading," + RomCodeText(monitor.code) + ",,DS2438 smart battery monitor,";
+  const struct {
+    TemperatureUnit unit;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {TemperatureUnit::Scale::Fahrenheit,
+       {thermometer + "13.7750,°F,temperature",
+        thermometer + "not converted (185 °F is the power-on value); parasite-powered: it may need a stronger "
+                      "pull-up,,temperature",
+        battery + "70.7,°F,temperature", battery + "5.02,V,VDD"}},
+      {TemperatureUnit::Scale::Kelvin,
+       {thermometer + "263.0250,K,temperature",
+        thermometer + "not converted (358.15 K is the power-on value); parasite-powered: it may need a stronger "
+                      "pull-up,,temperature",
+        battery + "294.65,K,temperature", battery + "5.02,V,VDD"}},
+  };
+  for (const auto& c : cases) {
+    std::string expected = "time,event,ROM code,name,family,reading,unit,property\r\n";
+    for (const std::string& row : c.rows) expected += row + "\r\n";
+    EXPECT_EQ(DeviceLogCsv(events, {}, c.unit), expected) << c.unit.letter();
+  }
+}
+
 DeviceReading familyRead(const char* code, FamilyReading reading) {
   DeviceReading device{*parseRomCode(code)};
   device.family = std::move(reading);

@@ -19,6 +19,11 @@ BatteryMonitorPanel::BatteryMonitorPanel(BusRunner runner, QWidget* parent)
 
 void BatteryMonitorPanel::clearValues() {
   for (QLabel* label : {Temperature, Vdd, Vad, Humidity}) label->clear();
+  shown_.reset();
+}
+
+void BatteryMonitorPanel::unitChanged() {
+  if (shown_) showReading(*shown_);
 }
 
 std::function<void()> BatteryMonitorPanel::read(DeviceLink& link) {
@@ -27,7 +32,9 @@ std::function<void()> BatteryMonitorPanel::read(DeviceLink& link) {
 }
 
 void BatteryMonitorPanel::showReading(const BatteryMonitorReading& reading) {
-  Temperature->setText(QStringLiteral("%1 °C").arg(reading.celsius, 0, 'f', 2));
+  shown_ = reading;
+  const std::string celsius = QString::number(reading.celsius, 'f', 2).toStdString();
+  Temperature->setText(QString::fromStdString(unit().valueText(celsius) + ' ' + unit().symbol()));
   Vdd->setText(QStringLiteral("%1 V").arg(reading.vdd, 0, 'f', 2));
   Vad->setText(QStringLiteral("%1 V").arg(reading.vad, 0, 'f', 2));
   try {

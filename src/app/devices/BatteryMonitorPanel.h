@@ -3,6 +3,8 @@
 // voltage VDD, the voltage at its input VAD, and the humidity those give for an HIH-4000
 // sensor wired to VAD; read on selection and with "Read again".
 
+#include <optional>
+
 #include "Ds2438Monitor.h"
 #include "ReadOnlyPanel.h"
 
@@ -22,7 +24,10 @@ class BatteryMonitorPanel : public ReadOnlyPanel {
  protected:
   void clearValues() override;
   std::function<void()> read(DeviceLink& link) override;
+  void unitChanged() override;
 
  private:
   void showReading(const BatteryMonitorReading& reading);
+
+  std::optional<BatteryMonitorReading> shown_;
 };

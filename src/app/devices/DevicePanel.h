@@ -10,6 +10,7 @@
 
 #include "DeviceReading.h"
 #include "DeviceSearchRunner.h"
+#include "TemperatureUnit.h"
 
 // The selected device as the list knows it.
 struct PaneDevice {
@@ -17,6 +18,7 @@ struct PaneDevice {
   QString name;                            // empty: it has none
   std::optional<DeviceReading> reading;    // the last, for a thermometer read this session
   std::optional<HoldRange> margin;
+  TemperatureUnit unit;                    // the one temperatures are shown and entered in
 };
 
 class DevicePanel : public QWidget {
@@ -29,7 +31,8 @@ class DevicePanel : public QWidget {
   explicit DevicePanel(BusRunner runner, QWidget* parent = nullptr)
       : QWidget(parent), runner_(std::move(runner)) {}
 
-  // On a new selection, and again with the same device after each read or rename.
+  // On a new selection, and again with the same device after each read, rename or change
+  // of unit.
   virtual void showDevice(const PaneDevice& device) = 0;
   // The help topic F1 opens while the panel has the focus.
   virtual int helpContext() const { return kPanesHelpContext; }

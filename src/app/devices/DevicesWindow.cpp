@@ -43,6 +43,7 @@
 #include "ServerSettings.h"
 #include "TApplication.h"
 #include "TComPort.h"
+#include "TemperatureUnitChoice.h"
 #include "WholeFileSave.h"
 #include "WireAccess.h"
 
@@ -73,11 +74,12 @@ std::string readingSummary(const BusReading& reading, SearchScope scope) {
   return BusReadingSummaryText(reading);
 }
 
-// "Outside its alarm limits: 70 to 75 °C".
-QString alarmText(const DeviceReading& reading) {
-  const QString limits = reading.config ? QStringLiteral(": %1 to %2 °C")
-                                              .arg(reading.config->lowCelsius)
-                                              .arg(reading.config->highCelsius)
+// "Outside its alarm limits: 70 to 75 °C", in the unit shown.
+QString alarmText(const DeviceReading& reading, TemperatureUnit unit) {
+  const auto shown = [unit](int celsius) { return text(unit.valueText(std::to_string(celsius))); };
+  const QString limits = reading.config ? QStringLiteral(": %1 to %2 %3")
+                                              .arg(shown(reading.config->lowCelsius), shown(reading.config->highCelsius),
+                                                   text(unit.symbol()))
                                         : QString();
   return QStringLiteral("Outside its alarm limits") + limits;
 }
@@ -197,7 +199,11 @@ void DevicesWindow::createControls() {
   ChartButton->setChecked(true);
   SaveChartButton = new QPushButton(QStringLiteral("Save &chart..."));
   SaveLogButton = new QPushButton(QStringLiteral("Save log..."));
+  Units = new TemperatureUnitChoice(iniPath_);
+  auto* unitsLabel = new QLabel(QStringLiteral("Uni&ts:"));
+  unitsLabel->setBuddy(Units);
   Chart = new ReadingChartBox(iniPath_);
+  Chart->setTemperatureUnit(Units->unit());
   Log = new LogView;
   Log->setTabChangesFocus(true);
   Log->setMaximumBlockCount(10000);  // a watch left on for days stays small
@@ -218,6 +224,8 @@ void DevicesWindow::createControls() {
   auto* saving = new QHBoxLayout;  // a row of its own, so that the window can be narrow
   saving->addWidget(ChartButton);
   saving->addWidget(SaveChartButton);
+  saving->addWidget(unitsLabel);
+  saving->addWidget(Units);
   saving->addStretch();
   saving->addWidget(SaveLogButton);
   auto* layout = new QVBoxLayout(this);
@@ -243,7 +251,8 @@ void DevicesWindow::createControls() {
   setTabOrder(ReadEvery, AlarmsButton);
   setTabOrder(AlarmsButton, ChartButton);
   setTabOrder(ChartButton, SaveChartButton);
-  setTabOrder(SaveChartButton, SaveLogButton);
+  setTabOrder(SaveChartButton, Units);
+  setTabOrder(Units, SaveLogButton);
   setTabOrder(SaveLogButton, Log);
   setTabOrder(Log, Chart->Span);
   setTabOrder(Chart->Span, Chart->ResetZoomButton);
@@ -255,6 +264,7 @@ void DevicesWindow::createControls() {
   connect(AlarmsButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::AlarmsClick); });
   connect(FamilyFilter, &QComboBox::currentIndexChanged, this,
           [this] { guarded(&DevicesWindow::filterChanged); });
+  connect(Units, &QComboBox::currentIndexChanged, this, [this] { guarded(&DevicesWindow::unitChanged); });
   connect(SaveLogButton, &QPushButton::clicked, this,
           [this] { guarded(&DevicesWindow::SaveLogClick); });
   connect(ChartButton, &QPushButton::toggled, Chart, &QWidget::setVisible);
@@ -350,6 +360,13 @@ void DevicesWindow::filterChanged() {
   showDevices();
 }
 
+// What is shown is shown again in the new unit; what is kept stays in °C.
+void DevicesWindow::unitChanged() {
+  Units->save();
+  Chart->setTemperatureUnit(Units->unit());
+  showDevices();
+}
+
 void DevicesWindow::WatchToggled(bool checked) {
   SearchButton->setEnabled(!checked);  // the watch does the searching
   AlarmsButton->setEnabled(!checked && !queue_.searchBusy());
@@ -442,7 +459,8 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
 }
 
 void DevicesWindow::logEvents(const std::vector<DeviceEvent>& events) {
-  for (const DeviceEvent& event : events) Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code))));
+  for (const DeviceEvent& event : events)
+    Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code), Units->unit())));
   events_.insert(events_.end(), events.begin(), events.end());
 }
 
@@ -458,7 +476,7 @@ void DevicesWindow::logReadings(const BusReading& reading) {
         if (const auto line = chartLineOf(device.code, value))
           Chart->addReading(*line, legendOf(device.code), now, QString::fromStdString(value.text).toDouble());
     const DeviceEvent event = ReadingEvent(now, device);
-    Log->appendPlainText(text(DeviceLogLine(event, nameOf(device.code))));
+    Log->appendPlainText(text(DeviceLogLine(event, nameOf(device.code), Units->unit())));
     events_.push_back(event);
   }
 }
@@ -548,11 +566,11 @@ void DevicesWindow::showRow(QTreeWidgetItem& item, const WatchedDevice& device) 
   item.setText(StateColumn, device.present ? QStringLiteral("present") : QStringLiteral("gone"));
   const auto reading = readings_.find(device.code);
   const DeviceReading* read = reading == readings_.end() ? nullptr : &reading->second;
-  item.setText(ReadingColumn, read ? text(DeviceReadingText(*read)) : QString());
+  item.setText(ReadingColumn, read ? text(Units->unit().inText(DeviceReadingText(*read))) : QString());
   const bool inAlarm = read && read->inAlarm;
   item.setIcon(ReadingColumn, inAlarm ? DeviceList->style()->standardIcon(QStyle::SP_MessageBoxWarning)
                                       : QIcon());
-  item.setToolTip(ReadingColumn, inAlarm ? alarmText(*read) : QString());
+  item.setToolTip(ReadingColumn, inAlarm ? alarmText(*read, Units->unit()) : QString());
   item.setText(PowerColumn, read ? text(PowerSupplyText(*read)) : QString());
   const auto margin = ShorterHold(device.shortestHold, read ? read->shortestHold : std::nullopt);
   item.setText(MarginColumn, margin ? text(HoldRangeText(*margin)) : QString());
@@ -564,6 +582,7 @@ void DevicesWindow::showSelected() {
   const int row = DeviceList->currentItem() ? DeviceList->indexOfTopLevelItem(DeviceList->currentItem()) : -1;
   if (row < 0 || row >= static_cast<int>(rowCodes_.size())) return Pane->showDevice(std::nullopt);
   PaneDevice device{.code = rowCodes_[static_cast<size_t>(row)], .name = text(nameOf(rowCodes_[static_cast<size_t>(row)]))};
+  device.unit = Units->unit();
   if (const auto read = readings_.find(device.code); read != readings_.end()) device.reading = read->second;
   const auto& devices = alarmList_ ? *alarmList_ : watcher_.devices();
   for (const WatchedDevice& watched : devices)
@@ -667,7 +686,7 @@ void DevicesWindow::showContextMenu(const QPoint& at) {
 void DevicesWindow::SaveLogClick() {
   const QString path = savePathChooser_(this);
   if (path.isEmpty()) return;
-  SaveWhole(path.toStdString(), DeviceLogCsv(events_, nameList_), "log");
+  SaveWhole(path.toStdString(), DeviceLogCsv(events_, nameList_, Units->unit()), "log");
 }
 
 // PNG unless the name ends in .svg; a name without an ending gets .png.

@@ -41,6 +41,7 @@ class QTreeWidgetItem;
 class ReadingChartBox;
 class TApplication;
 class TComPort;
+class TemperatureUnitChoice;
 class WireAccess;
 
 class DevicesWindow : public QWidget {
@@ -66,6 +67,7 @@ class DevicesWindow : public QWidget {
   QPushButton* ChartButton;      // checked while the chart is shown
   QPushButton* SaveChartButton;
   QPushButton* SaveLogButton;
+  TemperatureUnitChoice* Units;  // of the temperatures shown and entered, kept in [Devices]
   ReadingChartBox* Chart;
   QPlainTextEdit* Log;
   QLabel* LastSearch;  // what the last search did
@@ -116,6 +118,7 @@ class DevicesWindow : public QWidget {
   void startRun(bool fromWatch, bool readThermometers, SearchScope scope);
   SearchScope filterScope() const;
   void filterChanged();
+  void unitChanged();
   void searchFinished(const DeviceSearchRun& run);
   void alarmsFinished(const SearchResult& result);
   void logEvents(const std::vector<DeviceEvent>& events);

@@ -24,6 +24,10 @@ ReadOnlyPanel::ReadOnlyPanel(BusRunner runner, const QString& reading, QWidget* 
 }
 
 void ReadOnlyPanel::showDevice(const PaneDevice& device) {
+  if (device.unit != unit_) {
+    unit_ = device.unit;
+    unitChanged();
+  }
   if (shown_ && device.code == code_) return;
   shown_ = true;
   code_ = device.code;

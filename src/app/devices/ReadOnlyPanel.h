@@ -33,10 +33,14 @@ class ReadOnlyPanel : public DevicePanel {
   // Runs on the worker: reads the device, touching no widget, and gives what shows the
   // values, which runs on the window's thread.
   virtual std::function<void()> read(DeviceLink& link) = 0;
+  // The unit temperatures are shown in, and what shows the values again in a new one.
+  TemperatureUnit unit() const { return unit_; }
+  virtual void unitChanged() {}
 
  private:
   QFormLayout* form_;
   QString reading_;
   RomCode code_{};
   bool shown_ = false;
+  TemperatureUnit unit_;
 };

@@ -30,6 +30,8 @@ class ReadingChart {
   virtual void addPoint(const QString& key, const QString& legend, const QString& unit, QPointF point,
                         double keepFrom) = 0;
   virtual void setLegend(const QString& key, const QString& legend) = 0;
+  // The unit the temperatures' lines come in ("°C", "°F", "K"): the empty chart's plot.
+  virtual void setTemperatureUnit(const QString& unit) = 0;
   // How much time is shown, ending at the newest point, until zoomed.
   virtual void setSpan(qint64 ms) = 0;
   virtual void resetZoom() = 0;

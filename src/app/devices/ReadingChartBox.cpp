@@ -14,6 +14,7 @@
 namespace {
 
 constexpr char kSection[] = "Devices";
+const QString kCelsius = QStringLiteral("°C");
 
 struct SpanChoice {
   const char* text;
@@ -90,9 +91,10 @@ bool ReadingChartBox::load() {
   chart_.reset(factory(this));
   layout()->addWidget(chart_->view());
   chart_->setSpan(spanMs());
+  chart_->setTemperatureUnit(QString::fromStdString(temperatureUnit_.symbol()));
   chart_->setHidden(hidden_);
   chart_->onHiddenChanged([this](const QString& key, bool hidden) { hiddenChanged(key, hidden); });
-  for (const auto& [key, line] : lines_) chart_->setLine(key, legendOf(line), line.id.unit, line.points);
+  for (const auto& [key, line] : lines_) drawLine(key, line);
   return true;
 }
 
@@ -142,7 +144,31 @@ void ReadingChartBox::addReading(const LineId& id, const QString& legend,
     while (old < kept.points.size() && kept.points[old].x() < keepFrom) ++old;
     kept.points.remove(0, old);
   }
-  if (chart_) chart_->addPoint(key, legendOf(line), id.unit, point, keepFrom);
+  if (chart_) chart_->addPoint(key, legendOf(line), shownUnit(id), shownPoint(id, point), keepFrom);
+}
+
+void ReadingChartBox::setTemperatureUnit(TemperatureUnit unit) {
+  if (unit == temperatureUnit_) return;
+  temperatureUnit_ = unit;
+  if (!chart_) return;
+  chart_->setTemperatureUnit(QString::fromStdString(temperatureUnit_.symbol()));
+  for (const auto& [key, line] : lines_)
+    if (line.id.unit == kCelsius) drawLine(key, line);
+}
+
+QString ReadingChartBox::shownUnit(const LineId& id) const {
+  return id.unit == kCelsius ? QString::fromStdString(temperatureUnit_.symbol()) : id.unit;
+}
+
+QPointF ReadingChartBox::shownPoint(const LineId& id, QPointF point) const {
+  return id.unit == kCelsius ? QPointF(point.x(), temperatureUnit_.fromCelsius(point.y())) : point;
+}
+
+void ReadingChartBox::drawLine(const QString& key, const Line& line) {
+  QList<QPointF> points;
+  points.reserve(line.points.size());
+  for (const QPointF& point : line.points) points.append(shownPoint(line.id, point));
+  chart_->setLine(key, legendOf(line), shownUnit(line.id), points);
 }
 
 void ReadingChartBox::setLegend(const QString& device, const QString& legend) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ReadingChart.h"
+#include "TemperatureUnit.h"
 
 class QComboBox;
 class QLabel;
@@ -39,6 +40,9 @@ class ReadingChartBox : public QWidget {
                   double value);
   // The legend of every line of the device.
   void setLegend(const QString& device, const QString& legend);
+  // The temperatures (given and kept in °C) drawn in `unit`: every line so far again, and
+  // the plot titled so.
+  void setTemperatureUnit(TemperatureUnit unit);
   // The chart as a "png" or "svg" file; loads the chart if it was never shown.
   // Throws when the chart module cannot be loaded.
   QByteArray image(const QByteArray& format);
@@ -58,6 +62,9 @@ class ReadingChartBox : public QWidget {
     QList<QPointF> points;
   };
   static QString keyOf(const LineId& id);
+  QString shownUnit(const LineId& id) const;
+  QPointF shownPoint(const LineId& id, QPointF point) const;
+  void drawLine(const QString& key, const Line& line);
   static QString legendOf(const Line& line);
   bool load();
   qint64 spanMs() const;
@@ -68,6 +75,7 @@ class ReadingChartBox : public QWidget {
   std::string iniPath_;
   std::map<QString, Line> lines_;
   QStringList hidden_;
+  TemperatureUnit temperatureUnit_;
   std::unique_ptr<ReadingChart> chart_;
   QString loadProblem_;
   QLabel* problem_;

@@ -5,9 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "AlarmLimitBox.h"
 #include "ThermometerConfigurator.h"
 
 namespace {
@@ -23,12 +23,12 @@ QString sentence(const std::string& words) {
   return line;
 }
 
-QSpinBox* limitBox() {
-  auto* box = new QSpinBox;
-  box->setRange(kLowestAlarmCelsius, kHighestAlarmCelsius);
-  box->setSuffix(QStringLiteral(" °C"));
-  return box;
-}
+struct ResolutionStep {
+  int bits;
+  double celsius;
+};
+constexpr ResolutionStep kSteps[] = {{9, 0.5}, {10, 0.25}, {11, 0.125}, {12, 0.0625}};
+constexpr double kFixedStep = 0.5;
 
 }  // namespace
 
@@ -38,8 +38,8 @@ ThermometerPanel::ThermometerPanel(BusRunner runner, QWidget* parent)
       Power(new QLabel),
       Margin(new QLabel),
       Resolution(new QComboBox),
-      AlarmLow(limitBox()),
-      AlarmHigh(limitBox()),
+      AlarmLow(new AlarmLimitBox),
+      AlarmHigh(new AlarmLimitBox),
       ApplyButton(new QPushButton(QStringLiteral("&Apply"))),
       UndoButton(new QPushButton(QStringLiteral("&Undo changes"))),
       Status(new QLabel) {
@@ -70,7 +70,13 @@ ThermometerPanel::ThermometerPanel(BusRunner runner, QWidget* parent)
 // A new device's settings are read from it; the same device again only gets its
 // reading refreshed, so that settings being edited stay.
 void ThermometerPanel::showDevice(const PaneDevice& device) {
-  Reading->setText(device.reading ? text(DeviceReadingText(*device.reading)) : QStringLiteral("none yet"));
+  const bool newUnit = device.unit != unit_;
+  unit_ = device.unit;
+  Reading->setText(device.reading ? text(unit_.inText(DeviceReadingText(*device.reading)))
+                                  : QStringLiteral("none yet"));
+  AlarmLow->setUnit(unit_);
+  AlarmHigh->setUnit(unit_);
+  if (newUnit) nameResolutions();
   Power->setText(device.reading ? text(PowerSupplyText(*device.reading)) : QString());
   Margin->setText(device.margin ? text(HoldRangeText(*device.margin)) : QString());
   Margin->setToolTip(device.margin ? text(HoldTooltipText(*device.margin)) : QString());
@@ -88,19 +94,33 @@ void ThermometerPanel::showResolutions() {
   Resolution->clear();
   Resolution->setEnabled(!fixed);
   if (fixed) {
-    Resolution->addItem(QStringLiteral("0.5 °C, refined by the count"));
+    Resolution->addItem(QString());
+  } else {
+    for (const ResolutionStep& step : kSteps) Resolution->addItem(QString(), step.bits);
+    Resolution->setCurrentIndex(-1);
+  }
+  nameResolutions();
+}
+
+// Each step in the unit: "12 bits (0.0625 °C)", "12 bits (0.1125 °F)".
+void ThermometerPanel::nameResolutions() {
+  const QString symbol = text(unit_.symbol());
+  const auto inUnit = [this](double celsius) { return QString::number(unit_.differenceFromCelsius(celsius), 'g', 6); };
+  if (code_[0] == kNoResolutionFamily) {
+    if (Resolution->count() == 1)
+      Resolution->setItemText(0, QStringLiteral("%1 %2, refined by the count").arg(inUnit(kFixedStep), symbol));
     return;
   }
-  for (const auto& [bits, step] : {std::pair{9, "0.5"}, {10, "0.25"}, {11, "0.125"}, {12, "0.0625"}})
-    Resolution->addItem(QStringLiteral("%1 bits (%2 °C)").arg(bits).arg(QLatin1String(step)), bits);
-  Resolution->setCurrentIndex(-1);
+  for (const ResolutionStep& step : kSteps)
+    if (const int at = Resolution->findData(step.bits); at >= 0)
+      Resolution->setItemText(at, QStringLiteral("%1 bits (%2 %3)").arg(step.bits).arg(inUnit(step.celsius), symbol));
 }
 
 void ThermometerPanel::ApplyClick() {
   const ThermometerConfig config = configShown();
   const std::string problem = ThermometerConfigProblem(code_[0], config);
   if (!problem.empty()) {
-    Status->setText(sentence(problem) + QStringLiteral(": nothing was written."));
+    Status->setText(sentence(unit_.inText(problem)) + QStringLiteral(": nothing was written."));
     return;
   }
   const RomCode code = code_;
@@ -149,12 +169,12 @@ void ThermometerPanel::finish(const RomCode& code, const ThermometerConfigResult
 void ThermometerPanel::showConfig(const ThermometerConfig& config) {
   if (config.resolutionBits)
     Resolution->setCurrentIndex(Resolution->findData(*config.resolutionBits));
-  AlarmLow->setValue(config.lowCelsius);
-  AlarmHigh->setValue(config.highCelsius);
+  AlarmLow->setCelsius(config.lowCelsius);
+  AlarmHigh->setCelsius(config.highCelsius);
 }
 
 ThermometerConfig ThermometerPanel::configShown() const {
-  ThermometerConfig config{.lowCelsius = AlarmLow->value(), .highCelsius = AlarmHigh->value()};
+  ThermometerConfig config{.lowCelsius = AlarmLow->celsius(), .highCelsius = AlarmHigh->celsius()};
   if (code_[0] != kNoResolutionFamily && Resolution->currentIndex() >= 0)
     config.resolutionBits = Resolution->currentData().toInt();
   return config;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "MemoryLayout.h"
+#include "TemperatureUnit.h"
 
 namespace {
 
@@ -12,24 +13,15 @@ constexpr int kNumberWidth = 12;
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-double inScale(double celsius, ow::TemperatureScale scale) {
-  switch (scale) {
-    case ow::TemperatureScale::Celsius: return celsius;
-    case ow::TemperatureScale::Fahrenheit: return celsius * 1.8 + 32;
-    case ow::TemperatureScale::Kelvin: return celsius + 273.15;
-    case ow::TemperatureScale::Rankine: return (celsius + 273.15) * 1.8;
+// The flags' scale as the one conversion knows it.
+TemperatureUnit unitOf(uint32_t flags) {
+  switch (ow::ScaleOf(flags)) {
+    case ow::TemperatureScale::Celsius: return TemperatureUnit::Scale::Celsius;
+    case ow::TemperatureScale::Fahrenheit: return TemperatureUnit::Scale::Fahrenheit;
+    case ow::TemperatureScale::Kelvin: return TemperatureUnit::Scale::Kelvin;
+    case ow::TemperatureScale::Rankine: return TemperatureUnit::Scale::Rankine;
   }
-  return celsius;
-}
-
-double toCelsius(double value, ow::TemperatureScale scale) {
-  switch (scale) {
-    case ow::TemperatureScale::Celsius: return value;
-    case ow::TemperatureScale::Fahrenheit: return (value - 32) / 1.8;
-    case ow::TemperatureScale::Kelvin: return value - 273.15;
-    case ow::TemperatureScale::Rankine: return value / 1.8 - 273.15;
-  }
-  return value;
+  return TemperatureUnit::Scale::Celsius;
 }
 
 std::string printed(const char* format, int width, auto value) {
@@ -87,7 +79,7 @@ std::string OwValueText(const std::string& text, OwValueType type, uint32_t flag
     case OwValueType::Float: {
       auto value = numberIn(text);
       if (!value) return text;
-      if (type == OwValueType::Temperature) value = inScale(*value, ow::ScaleOf(flags));
+      if (type == OwValueType::Temperature) value = unitOf(flags).fromCelsius(*value);
       return printed("%*G", width, *value);
     }
     case OwValueType::Unsigned: {
@@ -106,7 +98,7 @@ std::optional<std::string> OwWrittenValue(const std::string& data, OwValueType t
   if (type != OwValueType::Temperature) return value;
   const auto number = numberIn(value);
   if (!number) return std::nullopt;
-  return std::to_string(std::lround(toCelsius(*number, ow::ScaleOf(flags))));
+  return std::to_string(std::lround(unitOf(flags).toCelsius(*number)));
 }
 
 std::string OwStructureText(uint8_t family, const FamilyProperty& property) {

@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "DeviceProperties.h"
-#include "FamilyProperties.h"
 #include "FamilyTable.h"
 #include "RomCodeDecoder.h"
+#include "TemperatureValues.h"
 #include "Thermometers.h"
 
 namespace {
@@ -62,14 +62,13 @@ struct ReadingColumns {
 };
 
 // A row a value; one row, without a property, for an event without values.
-std::vector<ReadingColumns> readingRows(const DeviceEvent& event) {
-  const std::vector<PropertyValue> values = loggedValues(event);
-  if (values.empty()) return {{event.reading, {}, {}}};
+std::vector<ReadingColumns> readingRows(const DeviceEvent& event, const TemperatureValues& shown) {
+  const std::vector<PropertyValue> values = shown.shown(event.code[0], loggedValues(event));
+  if (values.empty()) return {{shown.unit().inText(event.reading), {}, {}}};
   std::vector<ReadingColumns> rows;
   for (const PropertyValue& value : values) {
-    const FamilyProperty* property = FindFamilyProperty(event.code[0], value.name);
     if (!value.ok()) rows.push_back({value.error, {}, value.name});
-    else rows.push_back({value.text, property ? property->unit : "", value.name});
+    else rows.push_back({value.text, shown.unitOf(event.code[0], value.name), value.name});
   }
   return rows;
 }
@@ -108,14 +107,15 @@ DeviceEvent ReadingEvent(system_clock::time_point time, const DeviceReading& dev
           ReadingProperties(device)};
 }
 
-std::string DeviceLogLine(const DeviceEvent& event, const std::string& name) {
+std::string DeviceLogLine(const DeviceEvent& event, const std::string& name, TemperatureUnit unit) {
   return LocalClockText(event.time) + "  " + DeviceEventText(event.kind) + "  " +
          RomCodeText(event.code) + "  " + FamilyName(event.code[0]) +
-         (event.reading.empty() ? "" : "  " + event.reading) + (name.empty() ? "" : "\t" + name);
+         (event.reading.empty() ? "" : "  " + unit.inText(event.reading)) + (name.empty() ? "" : "\t" + name);
 }
 
-std::string DeviceLogCsv(const std::vector<DeviceEvent>& events,
-                         const std::map<RomCode, std::string>& names) {
+std::string DeviceLogCsv(const std::vector<DeviceEvent>& events, const std::map<RomCode, std::string>& names,
+                         TemperatureUnit unit) {
+  const TemperatureValues shown(unit);
   std::string csv = "time,event,ROM code,name,family,reading,unit,property\r\n";
   for (const DeviceEvent& event : events) {
     const auto named = names.find(event.code);
@@ -123,7 +123,7 @@ std::string DeviceLogCsv(const std::vector<DeviceEvent>& events,
                                RomCodeText(event.code) + "," +
                                csvField(named == names.end() ? "" : named->second) + "," +
                                csvField(FamilyName(event.code[0])) + ",";
-    for (const ReadingColumns& row : readingRows(event))
+    for (const ReadingColumns& row : readingRows(event, shown))
       csv += device + csvField(row.reading) + "," + csvField(row.unit) + "," + csvField(row.property) + "\r\n";
   }
   return csv;

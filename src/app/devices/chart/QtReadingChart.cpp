@@ -34,9 +34,11 @@ constexpr double kGapFactor = 3;
 
 // The plots from the top: temperatures first, then volts, humidity and counts.
 int unitRank(const QString& unit) {
-  const QStringList order{kCelsius, QStringLiteral("V"), QStringLiteral("%"), QStringLiteral("counts")};
+  const QStringList temperatures{kCelsius, QStringLiteral("°F"), QStringLiteral("K")};
+  if (temperatures.contains(unit)) return 0;
+  const QStringList order{QStringLiteral("V"), QStringLiteral("%"), QStringLiteral("counts")};
   const auto at = order.indexOf(unit);
-  return at < 0 ? static_cast<int>(order.size()) : static_cast<int>(at);
+  return at < 0 ? static_cast<int>(order.size()) + 1 : static_cast<int>(at) + 1;
 }
 
 QString pointText(const QString& legend, QPointF point, const QString& unit) {
@@ -85,8 +87,7 @@ QtReadingChart::QtReadingChart(QWidget* parent) : container_(new QScrollArea(par
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFocusPolicy(Qt::NoFocus);  // nothing in it takes keys
   container_->setMinimumHeight(kPlotHeight);
-  plotFor(kCelsius);  // the thermometers' plot is there before their first reading
-  fit();
+  setTemperatureUnit(kCelsius);
 }
 
 QWidget* QtReadingChart::view() { return container_; }
@@ -161,6 +162,15 @@ QLineSeries* QtReadingChart::newSegment(Line& line) {
 
 void QtReadingChart::setLine(const QString& key, const QString& legend, const QString& unit,
                              const QList<QPointF>& points) {
+  // Temperatures shown in another unit: the line moves to that unit's plot.
+  if (const auto found = lines_.find(key); found != lines_.end() && found->second.unit != unit) {
+    QChart* old = plotFor(found->second.unit).chart;
+    for (QLineSeries* segment : found->second.segments) {
+      old->removeSeries(segment);
+      delete segment;
+    }
+    lines_.erase(found);
+  }
   Line& kept = line(key, legend, unit);
   kept.legend = legend;
   for (size_t i = 1; i < kept.segments.size(); ++i) {
@@ -186,6 +196,13 @@ void QtReadingChart::append(Line& line, QPointF point) {
   QLineSeries* segment = isGap(line.points, point) ? newSegment(line) : line.segments.back();
   segment->append(point);
   line.points.append(point);
+}
+
+// The thermometers' plot is there before their first reading.
+void QtReadingChart::setTemperatureUnit(const QString& unit) {
+  temperatureUnit_ = unit;
+  plotFor(unit);
+  fit();
 }
 
 void QtReadingChart::setLegend(const QString& key, const QString& legend) {
@@ -274,7 +291,7 @@ void QtReadingChart::fit() {
   const TimeTicks ticks = RoundTimeTicks(static_cast<qint64>(from), static_cast<qint64>(to), withDate_);
   for (auto& [unit, plot] : plots_) {
     const bool used = std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) { return l.second.unit == unit; });
-    plot.view->setVisible(used || (unit == kCelsius && lines_.empty()));
+    plot.view->setVisible(used || (unit == temperatureUnit_ && lines_.empty()));
     plot.time->setRange(QDateTime::fromMSecsSinceEpoch(ticks.first), QDateTime::fromMSecsSinceEpoch(ticks.last));
     plot.time->setTickCount(ticks.count);
     plot.time->setFormat(ticks.format);
@@ -296,7 +313,7 @@ void QtReadingChart::fitValues(const QString& unit, Plot& plot, std::pair<double
   }
   if (low > high) {  // nothing in view
     low = 0;
-    high = unit == kCelsius ? 30 : 5;
+    high = unitRank(unit) == unitRank(kCelsius) ? 30 : 5;
   }
   const ValueTicks ticks = RoundValueTicks(low, high);
   plot.values->setTickAnchor(ticks.low);

@@ -33,6 +33,7 @@ class QtReadingChart : public ReadingChart {
   void addPoint(const QString& key, const QString& legend, const QString& unit, QPointF point,
                 double keepFrom) override;
   void setLegend(const QString& key, const QString& legend) override;
+  void setTemperatureUnit(const QString& unit) override;
   void setSpan(qint64 ms) override;
   void resetZoom() override;
   void setHidden(const QStringList& keys) override;
@@ -74,6 +75,7 @@ class QtReadingChart : public ReadingChart {
   QWidget* plotsArea_;   // holds them, one under the other
   QVBoxLayout* layout_;
   std::map<QString, Plot> plots_;  // by unit
+  QString temperatureUnit_;        // the plot shown while there is no line
   std::map<QString, Line> lines_;  // by key
   LinePalette palette_;
   std::set<QString> hidden_;
