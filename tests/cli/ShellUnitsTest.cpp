@@ -113,7 +113,9 @@ TEST_F(ShellUnits, SetTakesLimitsInTheUnit) {
     const Ended set = runToEnd(args);
     EXPECT_EQ(set.exitCode, c.exitCode) << c.args[0];
     EXPECT_EQ(set.err, c.err) << c.args[0];
-    if (c.exitCode == 2) EXPECT_EQ(simulator_->records().size(), exchanges) << "a refused value went on the wire";
+    if (c.exitCode == 2) {
+      EXPECT_EQ(simulator_->records().size(), exchanges) << "a refused value went on the wire";
+    }
     EXPECT_EQ(runToEnd({"--get", "28EE94F72716018D", "templow", "temphigh"}).out, c.after) << c.args[0];
   }
 }
