@@ -156,8 +156,17 @@ TEST(ThermometerSettings, ACopyTheEepromLostIsNotTaken) {
   EXPECT_EQ(bus.sent(kThermometer, 0x48), 1u);
 }
 
-// One thermometer's temperature: with its own supply it is asked every 10 ms until it is
-// done, up to its time and 100 ms; on parasite power the line stays idle for its time.
+// The waits of a 12-bit conversion asked `polls` times after the first: three quarters
+// of its 750 ms, then 10 ms each.
+std::vector<microseconds> pollWaits(size_t polls) {
+  std::vector<microseconds> waits(polls + 1, microseconds(10000));
+  waits.front() = microseconds(562500);
+  return waits;
+}
+
+// One thermometer's temperature: with its own supply it is asked from three quarters of
+// its time on, every 10 ms until it is done, up to its time and 100 ms; on parasite power
+// the line stays idle for its time.
 TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
   const struct {
     const char* name;
@@ -166,10 +175,11 @@ TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
     PropertyValue value;
     std::vector<microseconds> waits;
   } cases[] = {
-      {"own supply", false, 200, {"temperature", "23.5000", {}}, std::vector<microseconds>(20, microseconds(10000))},
+      {"own supply, quick", false, 200, {"temperature", "23.5000", {}}, pollWaits(0)},
+      {"own supply", false, 600, {"temperature", "23.5000", {}}, pollWaits(4)},
       {"parasite power", true, 200, {"temperature", "23.5000", {}}, {microseconds(750000)}},
       {"still busy", false, 5000, {"temperature", {}, "not converted (still busy when its time was up)"},
-       std::vector<microseconds>(85, microseconds(10000))},
+       pollWaits(29)},
   };
   for (const auto& c : cases) {
     BusProfile profile{.celsius = {{kThermometer, 23.5}}, .conversionMs = {{kThermometer, c.conversionMs}}};

@@ -60,8 +60,8 @@ ThermometerReading ThermometerDevice::convertOnce(std::chrono::microseconds time
 
 // The limit counts the waits alone: the read slots between them take microseconds.
 bool ThermometerDevice::conversionEnds(std::chrono::microseconds time) {
-  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
-    device_.idle(kConversionPollInterval);
+  for (const std::chrono::microseconds wait : ConversionPollWaits(time)) {
+    device_.idle(wait);
     if (sampledBit(device_.carryOn(ReadSlots(1)).back())) return true;
   }
   return false;

@@ -25,9 +25,10 @@ class ThermometerDevice {
   // A parasite-powered device pulls the read slot after Read Power Supply low.
   bool parasitePowered();
   // Converts this device alone and reads the result; a power-on value (85 °C: it
-  // restarted) is converted once more. With its own supply it is asked until it is done,
-  // up to its conversion time and a margin (NotConverted after that); on parasite power
-  // the line stays idle for the conversion time.
+  // restarted) is converted once more. With its own supply it is asked, from three
+  // quarters of its conversion time on, until it is done, up to that time and a margin
+  // (NotConverted after that); on parasite power the line stays idle for the conversion
+  // time.
   ThermometerReading convertAndRead();
 
   void writeScratchpad(const std::vector<uint8_t>& bytes);

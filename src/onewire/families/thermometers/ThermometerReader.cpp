@@ -129,8 +129,8 @@ bool ThermometerReader::awaitConversion(std::chrono::microseconds time, bool pol
     bus_.idle(time);
     return true;
   }
-  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
-    bus_.idle(kConversionPollInterval);
+  for (const std::chrono::microseconds wait : ConversionPollWaits(time)) {
+    bus_.idle(wait);
     if (sampledBit(bus_.exchange(ReadSlots(1)).back())) return true;
   }
   return false;
