@@ -195,6 +195,31 @@ TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
   }
 }
 
+// temperature9 to temperature12 and fasttemp convert at their resolution, which the
+// scratchpad holds only for that conversion (no copy to the EEPROM); latesttemp reads
+// what the last conversion left without converting.
+TEST(ThermometerTemperature, ConvertsAtTheResolutionAskedAndLeavesTheDevicesOwn) {
+  SettingsOnTheBus bus({kThermometer}, BusProfile{.celsius = {{kThermometer, 23.5625}}});
+  AddressedDevice device(bus.master, kThermometer, [&](microseconds time) {
+    bus.waits.push_back(time);
+    bus.bus.idleFor(static_cast<double>(time.count()));
+    return true;
+  });
+  const std::vector<PropertyValue> values =
+      GetThermometerProperties(device, {"temperature9", "tempres", "latesttemp", "temperature10", "fasttemp",
+                                        "temperature12", "latesttemp"});
+  EXPECT_EQ(values, (std::vector<PropertyValue>{{"temperature9", "23.5", {}},
+                                                {"tempres", "12", {}},
+                                                {"latesttemp", "23.5000", {}},
+                                                {"temperature10", "23.50", {}},
+                                                {"fasttemp", "23.5", {}},
+                                                {"temperature12", "23.5625", {}},
+                                                {"latesttemp", "23.5625", {}}}));
+  EXPECT_EQ(bus.sent(kThermometer, 0x44), 4u);
+  EXPECT_EQ(bus.sent(kThermometer, 0x48), 0u) << "the EEPROM keeps its resolution";
+  EXPECT_EQ(bus.sent(kThermometer, 0x4E), 6u) << "there and back for each of the three at less than 12 bits";
+}
+
 TEST(ThermometerSettings, ADeviceNotOnTheBusIsSaidSo) {
   SettingsOnTheBus empty({});
   EXPECT_EQ(empty.configurator().read(kThermometer).outcome, DeviceOutcome::NotOnBus);

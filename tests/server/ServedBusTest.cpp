@@ -129,8 +129,10 @@ TEST_F(ServedBus, TheTreeAnswersAsOwserverDoes) {
   ASSERT_TRUE(device);
   EXPECT_EQ(textOf(*device),
             "/28.EE94F7271601/address,/28.EE94F7271601/alias,/28.EE94F7271601/crc8,/28.EE94F7271601/family,"
-            "/28.EE94F7271601/id,/28.EE94F7271601/locator,/28.EE94F7271601/power,/28.EE94F7271601/present,"
-            "/28.EE94F7271601/r_address,/28.EE94F7271601/r_id,/28.EE94F7271601/r_locator,/28.EE94F7271601/temperature,"
+            "/28.EE94F7271601/fasttemp,/28.EE94F7271601/id,/28.EE94F7271601/latesttemp,/28.EE94F7271601/locator,"
+            "/28.EE94F7271601/power,/28.EE94F7271601/present,/28.EE94F7271601/r_address,/28.EE94F7271601/r_id,"
+            "/28.EE94F7271601/r_locator,/28.EE94F7271601/temperature,/28.EE94F7271601/temperature10,"
+            "/28.EE94F7271601/temperature11,/28.EE94F7271601/temperature12,/28.EE94F7271601/temperature9,"
             "/28.EE94F7271601/temphigh,/28.EE94F7271601/templow,/28.EE94F7271601/tempres,/28.EE94F7271601/type");
   EXPECT_EQ(ret(kPresence, "/28.EE94F7271601"), 0);
   EXPECT_EQ(ret(kPresence, "/28.EE94F7271602"), kNoSuchPath);

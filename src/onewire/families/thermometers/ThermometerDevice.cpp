@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "OneWireCodec.h"
+#include "SixteenthsThermometer.h"
+#include "ThermometerConfig.h"
 #include "Thermometers.h"
 
 namespace {
@@ -41,7 +43,25 @@ bool ThermometerDevice::parasitePowered() {
 }
 
 ThermometerReading ThermometerDevice::convertAndRead() {
-  const auto time = ThermometerConversionTime(device_.family(), readScratchpad());
+  return convertTwiceIfRestarted(ThermometerConversionTime(device_.family(), readScratchpad()));
+}
+
+ThermometerReading ThermometerDevice::convertAndReadAt(int bits) {
+  const Scratchpad held = readScratchpad();
+  ThermometerConfig config = ConfigFromScratchpad(device_.family(), held);
+  const int heldBits = config.resolutionBits.value_or(bits);
+  if (heldBits == bits) return convertTwiceIfRestarted(SixteenthsConversionTime(bits));
+  config.resolutionBits = bits;
+  writeScratchpad(WriteScratchpadBytes(device_.family(), config));
+  const ThermometerReading reading = convertTwiceIfRestarted(SixteenthsConversionTime(bits));
+  config.resolutionBits = heldBits;
+  writeScratchpad(WriteScratchpadBytes(device_.family(), config));
+  return reading;
+}
+
+ThermometerReading ThermometerDevice::latestReading() { return ReadThermometer(device_.family(), readScratchpad()); }
+
+ThermometerReading ThermometerDevice::convertTwiceIfRestarted(std::chrono::microseconds time) {
   // A read slot would take a parasite-powered device's power: it gets the whole time.
   const bool poll = !parasitePowered();
   const ThermometerReading reading = convertOnce(time, poll);
