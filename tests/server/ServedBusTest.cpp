@@ -218,6 +218,46 @@ TEST_F(ServedBus, ReadsComeFromAShortCacheButNotUnderUncached) {
   EXPECT_EQ(wireCount(slotBytes(0x44)), 2u);
 }
 
+std::string convertOne(const RomCode& device) {
+  std::string slots = slotBytes(0x55);
+  for (const uint8_t byte : device) slots += slotBytes(byte);
+  return slots + slotBytes(0x44);
+}
+
+std::string uncachedTemperature(const RomCode& device) {
+  return "/uncached/" + RomCodeFormText(device, RomCodeForm::FamilyDotId) + "/temperature";
+}
+
+// Fresh reads of most of the bus's thermometers that wait together behind another read
+// share one Skip ROM conversion; a fresh read that comes while its device converts gets a
+// conversion of its own, since one begun before it was asked is not fresh.
+TEST_F(ServedBus, FreshReadsWaitingTogetherShareOneConversion) {
+  const RomCode second = code("28 01 02 03 04 05 06"), third = code("28 0A 0B 0C 0D 0E 0F");
+  startBus({kThermometer, second, third}, {},
+           BusProfile{.celsius = {{second, 21.5}, {third, 22.5}},
+                      .conversionMs = {{kThermometer, 400}, {second, 400}, {third, 400}}});
+  ASSERT_TRUE(serve()) << server_->err();
+  OwClient first(port_), together(port_), alsoTogether(port_);
+  ASSERT_TRUE(first.request(kRead, uncachedTemperature(kThermometer)));
+  ASSERT_TRUE(waitForWire(convertOne(kThermometer)));
+  ASSERT_TRUE(together.request(kRead, uncachedTemperature(second)));
+  ASSERT_TRUE(alsoTogether.request(kRead, uncachedTemperature(third)));
+  const auto firstReply = first.reply(), secondReply = together.reply(), thirdReply = alsoTogether.reply();
+  ASSERT_TRUE(firstReply && secondReply && thirdReply);
+  EXPECT_EQ(textOf(*firstReply), "          25");
+  EXPECT_EQ(textOf(*secondReply), "        21.5");
+  EXPECT_EQ(textOf(*thirdReply), "        22.5");
+  EXPECT_EQ(wireCount(slotBytes(0xCC) + slotBytes(0x44)), 1u);
+  EXPECT_EQ(wireCount(convertOne(second)) + wireCount(convertOne(third)), 0u);
+
+  OwClient early(port_), late(port_);
+  ASSERT_TRUE(early.request(kRead, uncachedTemperature(second)));
+  ASSERT_TRUE(waitForWire(convertOne(second)));
+  ASSERT_TRUE(late.request(kRead, uncachedTemperature(second)));
+  ASSERT_TRUE(early.reply() && late.reply());
+  EXPECT_EQ(wireCount(convertOne(second)), 2u) << "the late read waited for a conversion of its own";
+}
+
 // pyownet gives up after 2 s without a word: a request behind another's conversion
 // hears at least once a second that it waits.
 TEST_F(ServedBus, ARequestWaitingForTheBusGetsPings) {
