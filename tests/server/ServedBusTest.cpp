@@ -304,6 +304,37 @@ TEST_F(ServedBus, AbsurdHeadersAndGarbageCloseTheConnectionAndOthersAreServed) {
 }
 
 // As owserver does, after 10 s; meanwhile the others are served.
+// A client that asks on one persistent connection and never reads its replies is closed
+// once 1 MiB of them waits for it; another client is served meanwhile.
+TEST_F(ServedBus, AClientThatNeverReadsIsClosedAndOthersAreServed) {
+  startBus({kThermometer});
+  ASSERT_TRUE(serve()) << server_->err();
+  ASSERT_EQ(read("/28.EE94F7271601/family"), "28");
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int smallBuffer = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string path = std::string("/settings/return_codes/text.ALL") + '\0';
+  const std::string request =
+      EncodeHeader({0, static_cast<int32_t>(path.size()), kRead, kPersistenceFlag, 65536, 0}) + path;
+  bool closed = false, servedMeanwhile = false;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  for (int sent = 0; !closed && std::chrono::steady_clock::now() < deadline;) {
+    const ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed = true;
+    if (n == static_cast<ssize_t>(request.size()) && ++sent == 100) servedMeanwhile = read("/28.EE94F7271601/type") == "DS18B20";
+    if (n < 0 && !closed) std::this_thread::sleep_for(5ms);
+  }
+  ::close(fd);
+  EXPECT_TRUE(closed) << "the replies were buffered on";
+  EXPECT_TRUE(servedMeanwhile);
+  EXPECT_EQ(read("/28.EE94F7271601/family"), "28");
+}
+
 TEST_F(ServedBus, HalfAHeaderHeldOpenIsClosedAfterTenSeconds) {
   startBus({kThermometer});
   ASSERT_TRUE(serve()) << server_->err();
