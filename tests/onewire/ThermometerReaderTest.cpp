@@ -167,6 +167,15 @@ TEST(ThermometerReader, SummaryTellsWhatTheReadDid) {
 class ReadOnTheBusModel : public ::testing::Test {
  protected:
   BusReading readAll(const std::vector<RomCode>& devices, const BusProfile& profile = {}) {
+    return read(devices, devices, profile, false);
+  }
+  // ThermometerReader::readEach of `asked` on a bus of `devices`.
+  BusReading readEach(const std::vector<RomCode>& devices, const std::vector<RomCode>& asked,
+                      const BusProfile& profile = {}) {
+    return read(devices, asked, profile, true);
+  }
+  BusReading read(const std::vector<RomCode>& devices, const std::vector<RomCode>& asked, const BusProfile& profile,
+                  bool each) {
     bus = std::make_unique<SimulatedBusExchange>(devices, profile);
     PassiveAdapter master(*bus);
     const auto idle = [this](microseconds time) {
@@ -174,7 +183,15 @@ class ReadOnTheBusModel : public ::testing::Test {
       bus->idleFor(static_cast<double>(time.count()));
       return true;
     };
-    return ThermometerReader(master, idle).readAll(devices);
+    ThermometerReader reader(master, idle);
+    return each ? reader.readEach(asked) : reader.readAll(asked);
+  }
+  // The exchanges that carried a Convert T.
+  std::vector<std::string> conversions() const {
+    std::vector<std::string> sent;
+    for (const SimulatedBusExchange::Exchange& step : bus->exchanges)
+      if (step.bytes.find(SlotBytes(0x44)) != std::string::npos) sent.push_back(step.bytes);
+    return sent;
   }
 
   static const DeviceReading& readingOf(const BusReading& result, const RomCode& rom) {
@@ -309,6 +326,35 @@ TEST_F(ReadOnTheBusModel, ADeviceNotDoneByTheLimitIsNotConverted) {
   expected.push_back(microseconds(562500));
   for (const microseconds wait : pollWaits(29)) expected.push_back(wait);
   EXPECT_EQ(waits, expected);
+}
+
+// A few of the bus's thermometers: each started after Match ROM, the quickest first, and
+// the read slots after the slowest say when all are done; the other thermometer is not
+// touched. On parasite power they convert one at a time, each with its own wait.
+TEST_F(ReadOnTheBusModel, ReadEachConvertsOnlyTheThermometersAsked) {
+  const RomCode nineBits = code("28 01 00 00 00 00 01");
+  const RomCode untouched = code("28 02 00 00 00 00 02");
+  BusProfile profile;
+  profile.celsius = {{kThermometer, 23.5}, {nineBits, 20.5}, {untouched, 30}};
+  profile.resolutionBits = {{nineBits, 9}};
+  const BusReading result = readEach({kThermometer, nineBits, untouched}, {kThermometer, nineBits}, profile);
+  ASSERT_EQ(result.outcome, BusReadOutcome::Read);
+  ASSERT_EQ(result.readings.size(), 2u);
+  EXPECT_EQ(DeviceReadingText(readingOf(result, kThermometer)), "23.5000 °C");
+  EXPECT_EQ(DeviceReadingText(readingOf(result, nineBits)), "20.5 °C");
+  EXPECT_EQ(conversions(), (std::vector<std::string>{matchRom(nineBits) + SlotBytes(0x44),
+                                                     matchRom(kThermometer) + SlotBytes(0x44)}));
+  EXPECT_EQ(waits, kPollsUntil750Ms);
+  for (const SimulatedBusExchange::Exchange& step : bus->exchanges)
+    EXPECT_FALSE(step.bytes.starts_with(matchRom(untouched))) << "the thermometer not asked";
+
+  waits.clear();
+  profile.parasite = {kThermometer, nineBits};
+  const BusReading parasite = readEach({kThermometer, nineBits, untouched}, {kThermometer, nineBits}, profile);
+  EXPECT_EQ(DeviceReadingText(readingOf(parasite, kThermometer)), "23.5000 °C");
+  EXPECT_EQ(DeviceReadingText(readingOf(parasite, nineBits)), "20.5 °C");
+  EXPECT_EQ(conversions().size(), 2u);
+  EXPECT_EQ(waits, (std::vector<microseconds>{microseconds(750000), microseconds(93750)}));
 }
 
 // A parasite-powered device anywhere among them keeps the fixed idle wait: a read slot

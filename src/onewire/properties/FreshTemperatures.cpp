@@ -24,6 +24,11 @@ PropertiesResult resultOf(const DeviceReading& device) {
   return {DeviceOutcome::Done, {{"temperature", {}, ReadingText(device.reading)}}};
 }
 
+void take(const BusReading& read, const std::vector<RomCode>& codes, FreshTemperatureReads& reads) {
+  for (const RomCode& code : codes) reads.results[code] = {outcomeOf(read.outcome)};
+  for (const DeviceReading& device : read.readings) reads.results[device.code] = resultOf(device);
+}
+
 }  // namespace
 
 bool ConvertTheWholeBus(const std::vector<RomCode>& asked, const std::vector<RomCode>& bus) {
@@ -43,12 +48,13 @@ FreshTemperatureReads ReadFreshTemperatures(BusMaster& master, AddressedDevice::
     if (found == SearchOutcome::Devices || found == SearchOutcome::NoPresence) bus = FoundCodes(*reads.search);
   }
   if (bus && ConvertTheWholeBus(codes, *bus)) {
-    const BusReading read = ThermometerReader(master, idleWait, stopRequested).readAll(codes);
-    for (const RomCode& code : codes) reads.results[code] = {outcomeOf(read.outcome)};
-    for (const DeviceReading& device : read.readings) reads.results[device.code] = resultOf(device);
+    take(ThermometerReader(master, idleWait, stopRequested).readAll(codes), codes, reads);
     return reads;
   }
-  DeviceProperties properties(master, idleWait, stopRequested);
-  for (const RomCode& code : codes) reads.results[code] = properties.get(code, {"temperature"});
+  if (codes.size() == 1) {
+    reads.results[codes[0]] = DeviceProperties(master, idleWait, stopRequested).get(codes[0], {"temperature"});
+    return reads;
+  }
+  take(ThermometerReader(master, idleWait, stopRequested).readEach(codes), codes, reads);
   return reads;
 }

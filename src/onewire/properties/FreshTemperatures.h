@@ -2,8 +2,9 @@
 // Fresh temperatures of several thermometers that were asked for together, served by as
 // few conversions as the bus allows: when they are all the bus's thermometers or most of
 // them, one Skip ROM Convert T for the bus (ThermometerReader) and a scratchpad read
-// each; otherwise each converts on its own, as --get converts it. A bus not known yet is
-// searched first, and the search is handed back.
+// each; otherwise one conversion each after Match ROM, all at once where they have their
+// own supply (ThermometerReader::readEach). A bus not known yet is searched first, and the
+// search is handed back.
 
 #include <map>
 #include <optional>

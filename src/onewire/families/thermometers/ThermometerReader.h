@@ -52,9 +52,17 @@ class ThermometerReader {
 
   // `devices` is the whole bus, as a search found it. Port failures pass through.
   BusReading readAll(const std::vector<RomCode>& devices);
+  // Only the thermometers given, each converted after Match ROM instead of the bus by
+  // Skip ROM, the others on the bus left alone: those with their own supply are started
+  // one after the other, the quickest first, so that the read slots after the last (the
+  // slowest, started last) say when all are done; parasite-powered ones convert one at a
+  // time on the strong pull-up.
+  BusReading readEach(const std::vector<RomCode>& thermometers);
 
  private:
-  BusReading readThermometers(const std::vector<RomCode>& devices);
+  BusReading readThermometers(const std::vector<RomCode>& devices, bool wholeBus);
+  bool convertEach(const std::vector<DeviceReading>& thermometers,
+                   const std::vector<std::chrono::microseconds>& times, bool poll);
   void readOtherFamilies(const std::vector<RomCode>& devices, BusReading& result);
   void readPowerSupply(DeviceReading& device);
   Scratchpad readScratchpad(DeviceReading& device);
