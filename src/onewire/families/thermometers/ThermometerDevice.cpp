@@ -51,10 +51,16 @@ ThermometerReading ThermometerDevice::convertAndReadAt(int bits) {
   ThermometerConfig config = ConfigFromScratchpad(device_.family(), held);
   const int heldBits = config.resolutionBits.value_or(bits);
   if (heldBits == bits) return convertTwiceIfRestarted(SixteenthsConversionTime(bits));
-  config.resolutionBits = bits;
-  writeScratchpad(WriteScratchpadBytes(device_.family(), config));
-  const ThermometerReading reading = convertTwiceIfRestarted(SixteenthsConversionTime(bits));
-  config.resolutionBits = heldBits;
+  ThermometerConfig asked = config;
+  asked.resolutionBits = bits;
+  writeScratchpad(WriteScratchpadBytes(device_.family(), asked));
+  ThermometerReading reading;
+  try {
+    reading = convertTwiceIfRestarted(SixteenthsConversionTime(bits));
+  } catch (const DeviceStepFailed&) {
+    writeScratchpad(WriteScratchpadBytes(device_.family(), config));  // its own back, if it still listens
+    throw;
+  }
   writeScratchpad(WriteScratchpadBytes(device_.family(), config));
   return reading;
 }

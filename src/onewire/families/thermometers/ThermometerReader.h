@@ -10,8 +10,9 @@
 // conversion times, with the bus left idle: its idle level is all such a device lives on.
 // When every one has its own supply, read slots ask instead, after three quarters of the
 // longest time and then about every 10 ms: a device converting answers 0, so the wired
-// AND is 0 until the last is done; the longest time and a margin are the limit. A bus not done by then cannot tell which device is late:
-// each is converted once more alone, and one still busy at its limit is not converted.
+// AND is 0 until the last is done; the longest time and a margin are the limit. A bus not
+// done by then cannot tell which device is late: each is converted once more alone, and
+// one still busy at its limit is not converted.
 // Then each scratchpad is read after Match ROM; a power-on value (85 °C) is converted
 // and read once more.
 
