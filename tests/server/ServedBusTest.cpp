@@ -303,7 +303,6 @@ TEST_F(ServedBus, AbsurdHeadersAndGarbageCloseTheConnectionAndOthersAreServed) {
   EXPECT_TRUE(server_->running());
 }
 
-// As owserver does, after 10 s; meanwhile the others are served.
 // A client that asks on one persistent connection and never reads its replies is closed
 // once 1 MiB of them waits for it; another client is served meanwhile.
 TEST_F(ServedBus, AClientThatNeverReadsIsClosedAndOthersAreServed) {
@@ -323,11 +322,18 @@ TEST_F(ServedBus, AClientThatNeverReadsIsClosedAndOthersAreServed) {
       EncodeHeader({0, static_cast<int32_t>(path.size()), kRead, kPersistenceFlag, 65536, 0}) + path;
   bool closed = false, servedMeanwhile = false;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  for (int sent = 0; !closed && std::chrono::steady_clock::now() < deadline;) {
-    const ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed = true;
-    if (n == static_cast<ssize_t>(request.size()) && ++sent == 100) servedMeanwhile = read("/28.EE94F7271601/type") == "DS18B20";
-    if (n < 0 && !closed) std::this_thread::sleep_for(5ms);
+  size_t at = 0;  // into the request on its way: a send may take part of it
+  // About 11 000 requests go out before the close (those in the sockets' buffers among
+  // them); without the limit it would come only at the memory's end.
+  for (int sent = 0; !closed && sent < 50000 && std::chrono::steady_clock::now() < deadline;) {
+    const ssize_t n = ::send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      closed = errno != EAGAIN && errno != EWOULDBLOCK;
+      if (!closed) std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    at = (at + static_cast<size_t>(n)) % request.size();
+    if (at == 0 && ++sent == 100) servedMeanwhile = read("/28.EE94F7271601/type") == "DS18B20";
   }
   ::close(fd);
   EXPECT_TRUE(closed) << "the replies were buffered on";
@@ -335,6 +341,7 @@ TEST_F(ServedBus, AClientThatNeverReadsIsClosedAndOthersAreServed) {
   EXPECT_EQ(read("/28.EE94F7271601/family"), "28");
 }
 
+// As owserver does, after 10 s; meanwhile the others are served.
 TEST_F(ServedBus, HalfAHeaderHeldOpenIsClosedAfterTenSeconds) {
   startBus({kThermometer});
   ASSERT_TRUE(serve()) << server_->err();
