@@ -115,7 +115,7 @@ TEST_F(ShellProperties, SetAndGetSayWhatTheDeviceCannotDo) {
   } cases[] = {
       {{"--set", "10A1B2C3D4E5F649", "tempres=9"}, 2,
        "Tessik: family 10 has no property 'tempres'; it has temperature, templow, temphigh, "
-       "power\n"},
+       "power, latesttemp\n"},
       {{"--get", "01AABBCCDDEEFF2F", "temperature"}, 2,
        "Tessik: family 01 has no property 'temperature'; it has none\n"},
       {{"--get", "28EE94F72716018D", "temperature"}, 1,
@@ -158,6 +158,11 @@ TEST_F(ShellProperties, GetPrintsEachValueOnALineOfItsOwn) {
   const Ended old = runToEnd({"--get", "10A1B2C3D4E5F649", "temperature", "power", "temphigh"});
   EXPECT_EQ(old.exitCode, 0) << old.err;
   EXPECT_EQ(old.out, "-10.2500\n1\n75\n");
+
+  // At a resolution of its own, and the device's 11 bits back after it.
+  const Ended atNineBits = runToEnd({"--get", "28.ee94f7271601", "temperature9", "latesttemp", "tempres", "fasttemp"});
+  EXPECT_EQ(atNineBits.exitCode, 0) << atNineBits.err;
+  EXPECT_EQ(atNineBits.out, "23.0\n23.000\n11\n23.0\n");
 }
 
 QJsonObject parsedLine(const std::string& line) {

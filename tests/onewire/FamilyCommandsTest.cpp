@@ -520,6 +520,25 @@ TEST(Ds2438Monitor, ReadsTemperatureAndBothVoltages) {
   EXPECT_THROW(Ds2438Monitor(stubborn.link).read(), WriteNotTakenError);
 }
 
+// The A/D converts the input page 0's scratchpad selects: a Write Scratchpad alone (as
+// the 1-Wire file system selects VAD) takes effect, and a Recall Memory brings back the
+// stored choice.
+TEST(Ds2438Model, TheScratchpadsAdBitSelectsTheInput) {
+  const RomCode rom = code("26 01 02 03 04 05 06");
+  BusProfile profile;
+  profile.voltages[rom] = {5.02, 2.37};
+  OneDevice bus(rom, profile);
+  Ds2438Monitor monitor(bus.link);
+  const auto convert = [&] {
+    bus.link.begin({0xB4});
+    bus.link.idle(microseconds(10'000));
+    return Ds2438Monitor::voltsOf(monitor.readPage(0));
+  };
+  bus.link.begin({0x4E, 0x00, 0x07});  // AD 0: VAD, not copied
+  EXPECT_DOUBLE_EQ(convert(), 2.37);
+  EXPECT_DOUBLE_EQ(convert(), 5.02) << "the recall brought back the power-on VDD";
+}
+
 // The HIH-4000's datasheet: 50 %RH gives 0.0062 * 50 + 0.16 = 0.47 of the supply at 25 °C.
 TEST(Hih4000Humidity, FollowsItsDatasheet) {
   EXPECT_NEAR(Hih4000Humidity({25, 5.0, 2.35}), 50 / (1.0546 - 0.00216 * 25), 1e-9);

@@ -68,7 +68,8 @@ const std::string kReset = "\xF0";
 
 // Power supply and scratchpad first (for the resolution), one Skip ROM conversion, then
 // each scratchpad. Both have a supply of their own (the power slot reads 1): a read slot
-// after the first 10 ms asks whether they are done, and nobody pulls it low.
+// after three quarters of the longest time (750 ms, the scratchpads being unsound) asks
+// whether they are done, and nobody pulls it low.
 TEST(ThermometerReader, ConvertsAnAllThermometerBusAtOnce) {
   Reading reading;
   const BusReading result = reading.readAll({kThermometer, kOldThermometer});
@@ -84,7 +85,7 @@ TEST(ThermometerReader, ConvertsAnAllThermometerBusAtOnce) {
       kReset, matchRom(kOldThermometer) + readScratchpad,
   };
   EXPECT_EQ(reading.line.sent, expected);
-  EXPECT_EQ(reading.waits, std::vector<microseconds>{microseconds(10000)});
+  EXPECT_EQ(reading.waits, std::vector<microseconds>{microseconds(562500)});
   ASSERT_EQ(result.readings.size(), 2u);
   EXPECT_EQ(result.readings[0].code, kThermometer);
   EXPECT_EQ(result.readings[1].code, kOldThermometer);
@@ -166,6 +167,15 @@ TEST(ThermometerReader, SummaryTellsWhatTheReadDid) {
 class ReadOnTheBusModel : public ::testing::Test {
  protected:
   BusReading readAll(const std::vector<RomCode>& devices, const BusProfile& profile = {}) {
+    return read(devices, devices, profile, false);
+  }
+  // ThermometerReader::readEach of `asked` on a bus of `devices`.
+  BusReading readEach(const std::vector<RomCode>& devices, const std::vector<RomCode>& asked,
+                      const BusProfile& profile = {}) {
+    return read(devices, asked, profile, true);
+  }
+  BusReading read(const std::vector<RomCode>& devices, const std::vector<RomCode>& asked, const BusProfile& profile,
+                  bool each) {
     bus = std::make_unique<SimulatedBusExchange>(devices, profile);
     PassiveAdapter master(*bus);
     const auto idle = [this](microseconds time) {
@@ -173,7 +183,15 @@ class ReadOnTheBusModel : public ::testing::Test {
       bus->idleFor(static_cast<double>(time.count()));
       return true;
     };
-    return ThermometerReader(master, idle).readAll(devices);
+    ThermometerReader reader(master, idle);
+    return each ? reader.readEach(asked) : reader.readAll(asked);
+  }
+  // The exchanges that carried a Convert T.
+  std::vector<std::string> conversions() const {
+    std::vector<std::string> sent;
+    for (const SimulatedBusExchange::Exchange& step : bus->exchanges)
+      if (step.bytes.find(SlotBytes(0x44)) != std::string::npos) sent.push_back(step.bytes);
+    return sent;
   }
 
   static const DeviceReading& readingOf(const BusReading& result, const RomCode& rom) {
@@ -183,8 +201,15 @@ class ReadOnTheBusModel : public ::testing::Test {
     return *it;
   }
 
+  // The waits of a 12-bit conversion asked `polls` times after the first: three quarters
+  // of its 750 ms, then 10 ms each.
+  static std::vector<microseconds> pollWaits(size_t polls) {
+    std::vector<microseconds> waits(polls + 1, microseconds(10000));
+    waits.front() = microseconds(562500);
+    return waits;
+  }
   // The polls of the bus model's 12-bit conversion: done at 750 ms on its clock.
-  const std::vector<microseconds> kPollsUntil750Ms = std::vector<microseconds>(75, microseconds(10000));
+  const std::vector<microseconds> kPollsUntil750Ms = pollWaits(19);
 
   std::unique_ptr<SimulatedBusExchange> bus;
   std::vector<microseconds> waits;
@@ -199,7 +224,7 @@ TEST_F(ReadOnTheBusModel, ReadsOneThermometer) {
   EXPECT_EQ(DeviceReadingText(device), "23.0625 °C");
   EXPECT_EQ(PowerSupplyText(device), "external");
   EXPECT_EQ(device.shortestHold, (HoldRange{30, 39})) << "the model's 35 µs hold";
-  EXPECT_EQ(waits, kPollsUntil750Ms) << "asked every 10 ms until its 750 ms are over";
+  EXPECT_EQ(waits, kPollsUntil750Ms) << "asked every 10 ms from 562.5 ms until its 750 ms are over";
 }
 
 // With parasite power, one conversion for all and one wait, as long as the slowest
@@ -276,10 +301,10 @@ TEST_F(ReadOnTheBusModel, AsksUntilTheLastDeviceIsDone) {
   EXPECT_EQ(DeviceReadingText(readingOf(result, quick)), "21.5000 °C");
   EXPECT_EQ(DeviceReadingText(readingOf(result, slow)), "22.5000 °C");
   EXPECT_EQ(DeviceReadingText(readingOf(result, kThermometer)), "23.5000 °C");
-  EXPECT_EQ(waits, std::vector<microseconds>(60, microseconds(10000)));
+  EXPECT_EQ(waits, pollWaits(4));
   const auto poll = std::count_if(bus->exchanges.begin(), bus->exchanges.end(),
                                   [](const auto& step) { return step.bytes == ReadSlots(1); });
-  EXPECT_EQ(poll, 60);
+  EXPECT_EQ(poll, 5);
 }
 
 // The limit is the longest datasheet time (750 ms at 12 bits) and 100 ms. The wired AND
@@ -295,8 +320,41 @@ TEST_F(ReadOnTheBusModel, ADeviceNotDoneByTheLimitIsNotConverted) {
   EXPECT_EQ(DeviceReadingText(readingOf(result, kThermometer)), "23.5000 °C");
   EXPECT_EQ(DeviceReadingText(readingOf(result, stuck)),
             "not converted (still busy when its time was up)");
-  // 85 polls for the bus, 40 for the thermometer alone, 85 for the stuck one.
-  EXPECT_EQ(waits, std::vector<microseconds>(85 + 40 + 85, microseconds(10000)));
+  // 30 polls for the bus, one for the thermometer alone (done before the first), 30 for
+  // the stuck one.
+  std::vector<microseconds> expected = pollWaits(29);
+  expected.push_back(microseconds(562500));
+  for (const microseconds wait : pollWaits(29)) expected.push_back(wait);
+  EXPECT_EQ(waits, expected);
+}
+
+// A few of the bus's thermometers: each started after Match ROM, the quickest first, and
+// the read slots after the slowest say when all are done; the other thermometer is not
+// touched. On parasite power they convert one at a time, each with its own wait.
+TEST_F(ReadOnTheBusModel, ReadEachConvertsOnlyTheThermometersAsked) {
+  const RomCode nineBits = code("28 01 00 00 00 00 01");
+  const RomCode untouched = code("28 02 00 00 00 00 02");
+  BusProfile profile;
+  profile.celsius = {{kThermometer, 23.5}, {nineBits, 20.5}, {untouched, 30}};
+  profile.resolutionBits = {{nineBits, 9}};
+  const BusReading result = readEach({kThermometer, nineBits, untouched}, {kThermometer, nineBits}, profile);
+  ASSERT_EQ(result.outcome, BusReadOutcome::Read);
+  ASSERT_EQ(result.readings.size(), 2u);
+  EXPECT_EQ(DeviceReadingText(readingOf(result, kThermometer)), "23.5000 °C");
+  EXPECT_EQ(DeviceReadingText(readingOf(result, nineBits)), "20.5 °C");
+  EXPECT_EQ(conversions(), (std::vector<std::string>{matchRom(nineBits) + SlotBytes(0x44),
+                                                     matchRom(kThermometer) + SlotBytes(0x44)}));
+  EXPECT_EQ(waits, kPollsUntil750Ms);
+  for (const SimulatedBusExchange::Exchange& step : bus->exchanges)
+    EXPECT_FALSE(step.bytes.starts_with(matchRom(untouched))) << "the thermometer not asked";
+
+  waits.clear();
+  profile.parasite = {kThermometer, nineBits};
+  const BusReading parasite = readEach({kThermometer, nineBits, untouched}, {kThermometer, nineBits}, profile);
+  EXPECT_EQ(DeviceReadingText(readingOf(parasite, kThermometer)), "23.5000 °C");
+  EXPECT_EQ(DeviceReadingText(readingOf(parasite, nineBits)), "20.5 °C");
+  EXPECT_EQ(conversions().size(), 2u);
+  EXPECT_EQ(waits, (std::vector<microseconds>{microseconds(750000), microseconds(93750)}));
 }
 
 // A parasite-powered device anywhere among them keeps the fixed idle wait: a read slot

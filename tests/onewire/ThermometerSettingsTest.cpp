@@ -156,8 +156,17 @@ TEST(ThermometerSettings, ACopyTheEepromLostIsNotTaken) {
   EXPECT_EQ(bus.sent(kThermometer, 0x48), 1u);
 }
 
-// One thermometer's temperature: with its own supply it is asked every 10 ms until it is
-// done, up to its time and 100 ms; on parasite power the line stays idle for its time.
+// The waits of a 12-bit conversion asked `polls` times after the first: three quarters
+// of its 750 ms, then 10 ms each.
+std::vector<microseconds> pollWaits(size_t polls) {
+  std::vector<microseconds> waits(polls + 1, microseconds(10000));
+  waits.front() = microseconds(562500);
+  return waits;
+}
+
+// One thermometer's temperature: with its own supply it is asked from three quarters of
+// its time on, every 10 ms until it is done, up to its time and 100 ms; on parasite power
+// the line stays idle for its time.
 TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
   const struct {
     const char* name;
@@ -166,10 +175,11 @@ TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
     PropertyValue value;
     std::vector<microseconds> waits;
   } cases[] = {
-      {"own supply", false, 200, {"temperature", "23.5000", {}}, std::vector<microseconds>(20, microseconds(10000))},
+      {"own supply, quick", false, 200, {"temperature", "23.5000", {}}, pollWaits(0)},
+      {"own supply", false, 600, {"temperature", "23.5000", {}}, pollWaits(4)},
       {"parasite power", true, 200, {"temperature", "23.5000", {}}, {microseconds(750000)}},
       {"still busy", false, 5000, {"temperature", {}, "not converted (still busy when its time was up)"},
-       std::vector<microseconds>(85, microseconds(10000))},
+       pollWaits(29)},
   };
   for (const auto& c : cases) {
     BusProfile profile{.celsius = {{kThermometer, 23.5}}, .conversionMs = {{kThermometer, c.conversionMs}}};
@@ -183,6 +193,31 @@ TEST(ThermometerTemperature, IsAskedForUntilTheDeviceIsDone) {
     EXPECT_EQ(GetThermometerProperties(device, {"temperature"}), std::vector<PropertyValue>{c.value}) << c.name;
     EXPECT_EQ(bus.waits, c.waits) << c.name;
   }
+}
+
+// temperature9 to temperature12 and fasttemp convert at their resolution, which the
+// scratchpad holds only for that conversion (no copy to the EEPROM); latesttemp reads
+// what the last conversion left without converting.
+TEST(ThermometerTemperature, ConvertsAtTheResolutionAskedAndLeavesTheDevicesOwn) {
+  SettingsOnTheBus bus({kThermometer}, BusProfile{.celsius = {{kThermometer, 23.5625}}});
+  AddressedDevice device(bus.master, kThermometer, [&](microseconds time) {
+    bus.waits.push_back(time);
+    bus.bus.idleFor(static_cast<double>(time.count()));
+    return true;
+  });
+  const std::vector<PropertyValue> values =
+      GetThermometerProperties(device, {"temperature9", "tempres", "latesttemp", "temperature10", "fasttemp",
+                                        "temperature12", "latesttemp"});
+  EXPECT_EQ(values, (std::vector<PropertyValue>{{"temperature9", "23.5", {}},
+                                                {"tempres", "12", {}},
+                                                {"latesttemp", "23.5000", {}},
+                                                {"temperature10", "23.50", {}},
+                                                {"fasttemp", "23.5", {}},
+                                                {"temperature12", "23.5625", {}},
+                                                {"latesttemp", "23.5625", {}}}));
+  EXPECT_EQ(bus.sent(kThermometer, 0x44), 4u);
+  EXPECT_EQ(bus.sent(kThermometer, 0x48), 0u) << "the EEPROM keeps its resolution";
+  EXPECT_EQ(bus.sent(kThermometer, 0x4E), 6u) << "there and back for each of the three at less than 12 bits";
 }
 
 TEST(ThermometerSettings, ADeviceNotOnTheBusIsSaidSo) {

@@ -105,14 +105,13 @@ TEST_F(PeerServers, AnOwserverChainedInFrontServesItsClients) {
 // owserver on the bus first, then Tessik: the same devices, and the same text for every
 // property both list.
 TEST_F(PeerServers, OwserverAndTessikGiveTheSameTreeOfOneBus) {
-  // No DS2438 here: on the simulator owserver reads its VAD as 5 V where --get reads 0 V,
-  // and whether the simulator's model or the reading is wrong is still open.
   const RomCode converter = code("20 5A 31 C7 00 00 00"), counter = code("1D 2A 9F 05 00 00 00"),
-                eightChannels = code("29 6B 02 0E 00 00 00");
-  startBus({kThermometer, kSwitch, converter, counter, eightChannels}, {},
+                eightChannels = code("29 6B 02 0E 00 00 00"), battery = code("26 E1 07 6C 01 00 00");
+  startBus({kThermometer, kSwitch, converter, counter, eightChannels, battery}, {},
            BusProfile{.celsius = {{kThermometer, 23.0625}},
                       .inputs = {{kSwitch, 0xFD}, {eightChannels, 0xF0}},
-                      .counters = {{counter, {1234, 5}}}});
+                      .counters = {{counter, {1234, 5}}},
+                      .voltages = {{battery, {5.0, 2.37}}}});
   const auto tree = [](int port) {
     std::map<std::string, std::map<std::string, std::string>> values;
     const auto root = listing(port, "/");
@@ -132,7 +131,7 @@ TEST_F(PeerServers, OwserverAndTessikGiveTheSameTreeOfOneBus) {
   const auto expected = tree(theirs);
   owserver->signal(SIGTERM);
   ASSERT_TRUE(owserver->waitForEnd(10s));
-  ASSERT_EQ(expected.size(), 5u) << "owserver did not list the bus";
+  ASSERT_EQ(expected.size(), 6u) << "owserver did not list the bus";
 
   ASSERT_TRUE(serve()) << server_->err();
   const auto ours = tree(port_);
@@ -143,11 +142,20 @@ TEST_F(PeerServers, OwserverAndTessikGiveTheSameTreeOfOneBus) {
     for (const auto& [name, text] : properties) {
       const auto mine = ours.at(device).find(name);
       if (mine == ours.at(device).end()) continue;
+      // Not one meaning: owserver's `humidity` is the HIH-3600 formula (its offset 0.8 V
+      // over VDD), ours the HIH-4000's (0.16 of VDD) to 0.1 %; they agree at 5 V but for
+      // the digits.
+      if (name == "humidity") continue;
       EXPECT_EQ(mine->second, text) << device << '/' << name;
       ++compared;
     }
     EXPECT_GE(compared, 8) << device;
   }
+  const auto& thermometer = ours.at("/28.EE94F7271601");
+  for (const char* name : {"temperature9", "temperature10", "temperature11", "temperature12", "fasttemp", "latesttemp"})
+    EXPECT_TRUE(expected.at("/28.EE94F7271601").count(name) && thermometer.count(name)) << name << " compared";
+  for (const char* name : {"VDD", "VAD", "temperature"})
+    EXPECT_TRUE(expected.at("/26.E1076C010000").count(name) && ours.at("/26.E1076C010000").count(name)) << name;
 }
 
 }  // namespace

@@ -129,8 +129,10 @@ TEST_F(ServedBus, TheTreeAnswersAsOwserverDoes) {
   ASSERT_TRUE(device);
   EXPECT_EQ(textOf(*device),
             "/28.EE94F7271601/address,/28.EE94F7271601/alias,/28.EE94F7271601/crc8,/28.EE94F7271601/family,"
-            "/28.EE94F7271601/id,/28.EE94F7271601/locator,/28.EE94F7271601/power,/28.EE94F7271601/present,"
-            "/28.EE94F7271601/r_address,/28.EE94F7271601/r_id,/28.EE94F7271601/r_locator,/28.EE94F7271601/temperature,"
+            "/28.EE94F7271601/fasttemp,/28.EE94F7271601/id,/28.EE94F7271601/latesttemp,/28.EE94F7271601/locator,"
+            "/28.EE94F7271601/power,/28.EE94F7271601/present,/28.EE94F7271601/r_address,/28.EE94F7271601/r_id,"
+            "/28.EE94F7271601/r_locator,/28.EE94F7271601/temperature,/28.EE94F7271601/temperature10,"
+            "/28.EE94F7271601/temperature11,/28.EE94F7271601/temperature12,/28.EE94F7271601/temperature9,"
             "/28.EE94F7271601/temphigh,/28.EE94F7271601/templow,/28.EE94F7271601/tempres,/28.EE94F7271601/type");
   EXPECT_EQ(ret(kPresence, "/28.EE94F7271601"), 0);
   EXPECT_EQ(ret(kPresence, "/28.EE94F7271602"), kNoSuchPath);
@@ -216,6 +218,46 @@ TEST_F(ServedBus, ReadsComeFromAShortCacheButNotUnderUncached) {
   EXPECT_EQ(wireCount(slotBytes(0x44)), 2u);
 }
 
+std::string convertOne(const RomCode& device) {
+  std::string slots = slotBytes(0x55);
+  for (const uint8_t byte : device) slots += slotBytes(byte);
+  return slots + slotBytes(0x44);
+}
+
+std::string uncachedTemperature(const RomCode& device) {
+  return "/uncached/" + RomCodeFormText(device, RomCodeForm::FamilyDotId) + "/temperature";
+}
+
+// Fresh reads of most of the bus's thermometers that wait together behind another read
+// share one Skip ROM conversion; a fresh read that comes while its device converts gets a
+// conversion of its own, since one begun before it was asked is not fresh.
+TEST_F(ServedBus, FreshReadsWaitingTogetherShareOneConversion) {
+  const RomCode second = code("28 01 02 03 04 05 06"), third = code("28 0A 0B 0C 0D 0E 0F");
+  startBus({kThermometer, second, third}, {},
+           BusProfile{.celsius = {{second, 21.5}, {third, 22.5}},
+                      .conversionMs = {{kThermometer, 400}, {second, 400}, {third, 400}}});
+  ASSERT_TRUE(serve()) << server_->err();
+  OwClient first(port_), together(port_), alsoTogether(port_);
+  ASSERT_TRUE(first.request(kRead, uncachedTemperature(kThermometer)));
+  ASSERT_TRUE(waitForWire(convertOne(kThermometer)));
+  ASSERT_TRUE(together.request(kRead, uncachedTemperature(second)));
+  ASSERT_TRUE(alsoTogether.request(kRead, uncachedTemperature(third)));
+  const auto firstReply = first.reply(), secondReply = together.reply(), thirdReply = alsoTogether.reply();
+  ASSERT_TRUE(firstReply && secondReply && thirdReply);
+  EXPECT_EQ(textOf(*firstReply), "          25");
+  EXPECT_EQ(textOf(*secondReply), "        21.5");
+  EXPECT_EQ(textOf(*thirdReply), "        22.5");
+  EXPECT_EQ(wireCount(slotBytes(0xCC) + slotBytes(0x44)), 1u);
+  EXPECT_EQ(wireCount(convertOne(second)) + wireCount(convertOne(third)), 0u);
+
+  OwClient early(port_), late(port_);
+  ASSERT_TRUE(early.request(kRead, uncachedTemperature(second)));
+  ASSERT_TRUE(waitForWire(convertOne(second)));
+  ASSERT_TRUE(late.request(kRead, uncachedTemperature(second)));
+  ASSERT_TRUE(early.reply() && late.reply());
+  EXPECT_EQ(wireCount(convertOne(second)), 2u) << "the late read waited for a conversion of its own";
+}
+
 // pyownet gives up after 2 s without a word: a request behind another's conversion
 // hears at least once a second that it waits.
 TEST_F(ServedBus, ARequestWaitingForTheBusGetsPings) {
@@ -259,6 +301,44 @@ TEST_F(ServedBus, AbsurdHeadersAndGarbageCloseTheConnectionAndOthersAreServed) {
   }
   EXPECT_EQ(read("/28.EE94F7271601/family"), "28");
   EXPECT_TRUE(server_->running());
+}
+
+// A client that asks on one persistent connection and never reads its replies is closed
+// once 1 MiB of them waits for it; another client is served meanwhile.
+TEST_F(ServedBus, AClientThatNeverReadsIsClosedAndOthersAreServed) {
+  startBus({kThermometer});
+  ASSERT_TRUE(serve()) << server_->err();
+  ASSERT_EQ(read("/28.EE94F7271601/family"), "28");
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int smallBuffer = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof smallBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string path = std::string("/settings/return_codes/text.ALL") + '\0';
+  const std::string request =
+      EncodeHeader({0, static_cast<int32_t>(path.size()), kRead, kPersistenceFlag, 65536, 0}) + path;
+  bool closed = false, servedMeanwhile = false;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  size_t at = 0;  // into the request on its way: a send may take part of it
+  // About 11 000 requests go out before the close (those in the sockets' buffers among
+  // them); without the limit it would come only at the memory's end.
+  for (int sent = 0; !closed && sent < 50000 && std::chrono::steady_clock::now() < deadline;) {
+    const ssize_t n = ::send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      closed = errno != EAGAIN && errno != EWOULDBLOCK;
+      if (!closed) std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    at = (at + static_cast<size_t>(n)) % request.size();
+    if (at == 0 && ++sent == 100) servedMeanwhile = read("/28.EE94F7271601/type") == "DS18B20";
+  }
+  ::close(fd);
+  EXPECT_TRUE(closed) << "the replies were buffered on";
+  EXPECT_TRUE(servedMeanwhile);
+  EXPECT_EQ(read("/28.EE94F7271601/family"), "28");
 }
 
 // As owserver does, after 10 s; meanwhile the others are served.

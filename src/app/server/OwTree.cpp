@@ -14,6 +14,7 @@
 #include "KnownBusSearch.h"
 #include "OneWireCodec.h"
 #include "OwValueText.h"
+#include "Thermometers.h"
 
 namespace {
 
@@ -83,7 +84,12 @@ BusWorkQueue::BusWork onBus(QPointer<OwTree> tree, Body body, Delivered delivere
 }  // namespace
 
 OwTree::OwTree(BusWorkQueue& queue, Names names, bool readOnly, QObject* parent)
-    : QObject(parent), queue_(queue), names_(std::move(names)), readOnly_(readOnly) {}
+    : QObject(parent),
+      queue_(queue),
+      names_(std::move(names)),
+      readOnly_(readOnly),
+      temperatures_(
+          queue, [this] { return bus_; }, [this](const SearchResult& result) { busFound(result); }) {}
 
 void OwTree::answer(const Request& request, Reply reply) {
   const uint32_t flags = request.flags();
@@ -159,6 +165,14 @@ void OwTree::readProperty(const RomCode& code, const std::string& name, bool unc
   const auto cached = values_.find(key);
   if (!uncached && cached != values_.end() && Clock::now() - cached->second.time < kCacheTime)
     return formatted(cached->second.value);
+  if (IsThermometerFamily(code[0]) && name == "temperature")
+    return temperatures_.read(code, uncached, [this, key, formatted](const PropertiesResult& result) {
+      Value value{outcomeRet(result.outcome), {}};
+      if (value.ret == 0 && (result.values.empty() || !result.values[0].ok())) value.ret = kIoError;
+      if (value.ret == 0) value.text = result.values[0].text;
+      if (value.ret >= 0) values_[key] = {value, Clock::now()};
+      formatted(value);
+    });
   auto& waiting = valuesWaiting_[key];
   waiting.push_back(formatted);
   if (waiting.size() > 1) return;
@@ -341,13 +355,18 @@ void OwTree::devices(bool uncached, DevicesDone done) {
 void OwTree::searchFinished(const std::optional<SearchResult>& result) {
   int32_t ret = kIoError;
   if (result && (result->outcome == SearchOutcome::Devices || result->outcome == SearchOutcome::NoPresence)) {
-    bus_ = FoundCodes(*result);
-    busTime_ = Clock::now();
+    busFound(*result);
     ret = 0;
   }
   const auto waiters = std::move(busWaiting_);
   busWaiting_.clear();
   for (const DevicesDone& waiter : waiters) waiter(ret, ret < 0 ? std::vector<RomCode>{} : *bus_);
+}
+
+void OwTree::busFound(const SearchResult& result) {
+  if (result.outcome != SearchOutcome::Devices && result.outcome != SearchOutcome::NoPresence) return;
+  bus_ = FoundCodes(result);
+  busTime_ = Clock::now();
 }
 
 void OwTree::alarmDevices(DevicesDone done) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConversionBatches.h"
 #include "LastSeenBus.h"
 #include "OwMessage.h"
 #include "OwPath.h"
@@ -58,6 +59,7 @@ class OwTree : public QObject {
   void devices(bool uncached, DevicesDone done);
   void alarmDevices(DevicesDone done);
   void searchFinished(const std::optional<SearchResult>& result);
+  void busFound(const SearchResult& result);
   void onDevice(const RomCode& code, bool uncached, std::function<void(int32_t ret)> done);
   std::string deviceEntry(const RomCode& code, uint32_t flags) const;
   std::vector<std::string> deviceProperties(const RomCode& code) const;
@@ -79,4 +81,5 @@ class OwTree : public QObject {
   };
   std::map<std::string, CachedValue> values_;
   std::map<std::string, std::vector<ValueDone>> valuesWaiting_;
+  ConversionBatches temperatures_;  // the thermometers' `temperature`: conversions shared
 };

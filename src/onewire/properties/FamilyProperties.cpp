@@ -18,6 +18,12 @@ constexpr FamilyProperty kTemplow{"templow", true, true, PropertyType::Integer, 
                                   kLowestCelsius, kHighestCelsius, "alarm limit, low"};
 constexpr FamilyProperty kTemphigh{"temphigh", true, true, PropertyType::Integer, "°C",
                                    kLowestCelsius, kHighestCelsius, "alarm limit, high"};
+constexpr FamilyProperty temperatureAt(const char* name, const char* meaning) {
+  return {name, true, false, PropertyType::Number, "°C", 0, 0, meaning};
+}
+constexpr FamilyProperty kFasttemp = temperatureAt("fasttemp", "temperature, converted at 9 bits");
+constexpr FamilyProperty kLatesttemp =
+    temperatureAt("latesttemp", "temperature of the last conversion, without converting");
 constexpr FamilyProperty kPower{"power", true, false, PropertyType::Integer, "", 0, 0,
                                 "power supply: 1 external, 0 parasite"};
 
@@ -59,8 +65,14 @@ constexpr FamilyProperty volt(const char* name) {
 constexpr FamilyProperty kAdConverter[] = {volt("volt.A"), volt("volt.B"), volt("volt.C"), volt("volt.D")};
 
 // Family 10 measures in halves of a degree refined by its counts: no resolution to set.
-constexpr FamilyProperty kHalfDegreeThermometer[] = {kTemperature, kTemplow, kTemphigh, kPower};
-constexpr FamilyProperty kThermometer[] = {kTemperature, kTempres, kTemplow, kTemphigh, kPower};
+constexpr FamilyProperty kHalfDegreeThermometer[] = {kTemperature, kTemplow, kTemphigh, kPower, kLatesttemp};
+constexpr FamilyProperty kThermometer[] = {
+    kTemperature, kTempres, kTemplow, kTemphigh, kPower,
+    temperatureAt("temperature9", "temperature, converted at 9 bits"),
+    temperatureAt("temperature10", "temperature, converted at 10 bits"),
+    temperatureAt("temperature11", "temperature, converted at 11 bits"),
+    temperatureAt("temperature12", "temperature, converted at 12 bits"),
+    kFasttemp, kLatesttemp};
 
 struct FamilyRow {
   uint8_t family;

@@ -37,7 +37,10 @@ void Ds2438Model::completeWork(double nowUs) {
   }
   if (voltageDoneUs_ >= 0 && nowUs >= voltageDoneUs_) {
     voltageDoneUs_ = -1;
-    const double volts = memory_[0][0] & kAdBit ? settings_.vdd : settings_.vad;
+    // The input is the one page 0's scratchpad selects: a Write Scratchpad takes effect
+    // without a copy (the 1-Wire file system converts VAD that way), and a Recall Memory
+    // brings the stored choice back.
+    const double volts = scratchpad_[0][0] & kAdBit ? settings_.vdd : settings_.vad;
     const auto raw = static_cast<uint16_t>(std::lround(std::clamp(volts, 0.0, 10.23) * 100));
     memory_[0][3] = static_cast<uint8_t>(raw & 0xFF);
     memory_[0][4] = static_cast<uint8_t>(raw >> 8);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "OneWireCodec.h"
+#include "SixteenthsThermometer.h"
+#include "ThermometerConfig.h"
 #include "Thermometers.h"
 
 namespace {
@@ -41,7 +43,31 @@ bool ThermometerDevice::parasitePowered() {
 }
 
 ThermometerReading ThermometerDevice::convertAndRead() {
-  const auto time = ThermometerConversionTime(device_.family(), readScratchpad());
+  return convertTwiceIfRestarted(ThermometerConversionTime(device_.family(), readScratchpad()));
+}
+
+ThermometerReading ThermometerDevice::convertAndReadAt(int bits) {
+  const Scratchpad held = readScratchpad();
+  ThermometerConfig config = ConfigFromScratchpad(device_.family(), held);
+  const int heldBits = config.resolutionBits.value_or(bits);
+  if (heldBits == bits) return convertTwiceIfRestarted(SixteenthsConversionTime(bits));
+  ThermometerConfig asked = config;
+  asked.resolutionBits = bits;
+  writeScratchpad(WriteScratchpadBytes(device_.family(), asked));
+  ThermometerReading reading;
+  try {
+    reading = convertTwiceIfRestarted(SixteenthsConversionTime(bits));
+  } catch (const DeviceStepFailed&) {
+    writeScratchpad(WriteScratchpadBytes(device_.family(), config));  // its own back, if it still listens
+    throw;
+  }
+  writeScratchpad(WriteScratchpadBytes(device_.family(), config));
+  return reading;
+}
+
+ThermometerReading ThermometerDevice::latestReading() { return ReadThermometer(device_.family(), readScratchpad()); }
+
+ThermometerReading ThermometerDevice::convertTwiceIfRestarted(std::chrono::microseconds time) {
   // A read slot would take a parasite-powered device's power: it gets the whole time.
   const bool poll = !parasitePowered();
   const ThermometerReading reading = convertOnce(time, poll);
@@ -60,8 +86,8 @@ ThermometerReading ThermometerDevice::convertOnce(std::chrono::microseconds time
 
 // The limit counts the waits alone: the read slots between them take microseconds.
 bool ThermometerDevice::conversionEnds(std::chrono::microseconds time) {
-  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
-    device_.idle(kConversionPollInterval);
+  for (const std::chrono::microseconds wait : ConversionPollWaits(time)) {
+    device_.idle(wait);
     if (sampledBit(device_.carryOn(ReadSlots(1)).back())) return true;
   }
   return false;

@@ -25,10 +25,17 @@ class ThermometerDevice {
   // A parasite-powered device pulls the read slot after Read Power Supply low.
   bool parasitePowered();
   // Converts this device alone and reads the result; a power-on value (85 °C: it
-  // restarted) is converted once more. With its own supply it is asked until it is done,
-  // up to its conversion time and a margin (NotConverted after that); on parasite power
-  // the line stays idle for the conversion time.
+  // restarted) is converted once more. With its own supply it is asked, from three
+  // quarters of its conversion time on, until it is done, up to that time and a margin
+  // (NotConverted after that); on parasite power the line stays idle for the conversion
+  // time.
   ThermometerReading convertAndRead();
+  // The same at `bits` of resolution (9 to 12; not family 10): the scratchpad holds them
+  // for the conversion and the device's own resolution again after it, its EEPROM
+  // untouched.
+  ThermometerReading convertAndReadAt(int bits);
+  // What the last conversion left in the scratchpad, at its resolution; nothing converts.
+  ThermometerReading latestReading();
 
   void writeScratchpad(const std::vector<uint8_t>& bytes);
   // Copies TH, TL and the configuration to the EEPROM, then leaves the line idle for the
@@ -38,6 +45,7 @@ class ThermometerDevice {
   void recallEeprom();
 
  private:
+  ThermometerReading convertTwiceIfRestarted(std::chrono::microseconds time);
   ThermometerReading convertOnce(std::chrono::microseconds time, bool poll);
   bool conversionEnds(std::chrono::microseconds time);
 

@@ -14,15 +14,29 @@ std::optional<std::string> configValue(const ThermometerConfig& config, const st
   return std::nullopt;
 }
 
-PropertyValue temperature(ThermometerDevice& thermometer) {
+// The resolution a temperature is converted at: temperature9 to temperature12 and
+// fasttemp (9 bits) name one; 0 for `temperature` (the device's own), -1 for
+// `latesttemp` (no conversion); nullopt for the other names.
+std::optional<int> temperatureBits(const std::string& name) {
+  if (name == "temperature") return 0;
+  if (name == "latesttemp") return -1;
+  if (name == "fasttemp") return 9;
+  for (int bits = 9; bits <= 12; ++bits)
+    if (name == "temperature" + std::to_string(bits)) return bits;
+  return std::nullopt;
+}
+
+PropertyValue temperature(ThermometerDevice& thermometer, const std::string& name, int bits) {
   try {
-    const ThermometerReading reading = thermometer.convertAndRead();
+    const ThermometerReading reading = bits == 0   ? thermometer.convertAndRead()
+                                       : bits < 0 ? thermometer.latestReading()
+                                                  : thermometer.convertAndReadAt(bits);
     if (reading.kind == ReadingKind::Temperature)
-      return {"temperature", CelsiusText(reading), {}};
-    return {"temperature", {}, ReadingText(reading)};
+      return {name, CelsiusText(reading), {}};
+    return {name, {}, ReadingText(reading)};
   } catch (const DeviceStepFailed& failed) {
     if (failed.outcome != DeviceOutcome::CrcWrong) throw;
-    return {"temperature", {}, "CRC wrong"};
+    return {name, {}, "CRC wrong"};
   }
 }
 
@@ -34,8 +48,8 @@ std::vector<PropertyValue> GetThermometerProperties(AddressedDevice& device,
   std::optional<ThermometerConfig> config;  // one scratchpad read serves them all
   std::vector<PropertyValue> values;
   for (const std::string& name : names) {
-    if (name == "temperature") {
-      values.push_back(temperature(thermometer));
+    if (const auto bits = temperatureBits(name)) {
+      values.push_back(temperature(thermometer, name, *bits));
     } else if (name == "power") {
       values.push_back({name, thermometer.parasitePowered() ? "0" : "1", {}});
     } else {

@@ -1,7 +1,8 @@
 #pragma once
 // The thermometers' properties by their file-system names: `temperature` (converted
-// alone, after Match ROM), `tempres`, `templow`, `temphigh` and `power` (1 external,
-// 0 parasite).
+// alone, after Match ROM), `temperature9` to `temperature12` and `fasttemp` (converted at
+// that resolution, 9 bits for fasttemp), `latesttemp` (the last conversion's, without
+// converting), `tempres`, `templow`, `temphigh` and `power` (1 external, 0 parasite).
 
 #include <string>
 #include <vector>

@@ -25,7 +25,7 @@ ThermometerReader::ThermometerReader(BusMaster& master, IdleWait idleWait,
 
 BusReading ThermometerReader::readAll(const std::vector<RomCode>& devices) {
   const auto start = std::chrono::steady_clock::now();
-  BusReading result = readThermometers(devices);
+  BusReading result = readThermometers(devices, true);
   if (result.outcome == BusReadOutcome::Read || result.outcome == BusReadOutcome::NoThermometer)
     readOtherFamilies(devices, result);
   result.elapsed = std::chrono::steady_clock::now() - start;
@@ -40,7 +40,14 @@ void ThermometerReader::readOtherFamilies(const std::vector<RomCode>& devices, B
   result.outcome = readOutcome(others.outcome);
 }
 
-BusReading ThermometerReader::readThermometers(const std::vector<RomCode>& devices) {
+BusReading ThermometerReader::readEach(const std::vector<RomCode>& thermometers) {
+  const auto start = std::chrono::steady_clock::now();
+  BusReading result = readThermometers(thermometers, false);
+  result.elapsed = std::chrono::steady_clock::now() - start;
+  return result;
+}
+
+BusReading ThermometerReader::readThermometers(const std::vector<RomCode>& devices, bool wholeBus) {
   std::vector<DeviceReading> thermometers;
   for (const RomCode& code : devices)
     if (IsThermometerFamily(code[0])) thermometers.push_back({code});
@@ -55,7 +62,8 @@ BusReading ThermometerReader::readThermometers(const std::vector<RomCode>& devic
     // Read slots would take a parasite-powered device's power, or an unknown one's.
     const bool poll = std::all_of(thermometers.begin(), thermometers.end(),
                                   [](const DeviceReading& d) { return d.parasitePowered == false; });
-    const bool allDone = convertAll(*std::max_element(times.begin(), times.end()), poll);
+    const bool allDone = wholeBus ? convertAll(*std::max_element(times.begin(), times.end()), poll)
+                                  : convertEach(thermometers, times, poll);
     for (size_t i = 0; i < thermometers.size(); ++i) {
       if (allDone || convertOne(thermometers[i].code, times[i], poll)) readTemperature(thermometers[i]);
       else thermometers[i].reading = {ReadingKind::NotConverted};
@@ -109,6 +117,19 @@ bool ThermometerReader::convertAll(std::chrono::microseconds time, bool poll) {
   return awaitConversion(time, poll);
 }
 
+// False when they are to be converted one at a time: on parasite power, or when the
+// last was still busy at its limit.
+bool ThermometerReader::convertEach(const std::vector<DeviceReading>& thermometers,
+                                    const std::vector<std::chrono::microseconds>& times, bool poll) {
+  if (!poll) return false;
+  std::vector<size_t> order(thermometers.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return times[a] < times[b]; });
+  std::string echoes;
+  for (const size_t i : order) sent(thermometers[i].code, kConvertT, {}, echoes);
+  return awaitConversion(times[order.back()], poll);
+}
+
 bool ThermometerReader::convertOne(const RomCode& code, std::chrono::microseconds time, bool poll) {
   if (!poll) {
     try {
@@ -129,8 +150,8 @@ bool ThermometerReader::awaitConversion(std::chrono::microseconds time, bool pol
     bus_.idle(time);
     return true;
   }
-  for (std::chrono::microseconds waited{0}; waited < time + kConversionMargin; waited += kConversionPollInterval) {
-    bus_.idle(kConversionPollInterval);
+  for (const std::chrono::microseconds wait : ConversionPollWaits(time)) {
+    bus_.idle(wait);
     if (sampledBit(bus_.exchange(ReadSlots(1)).back())) return true;
   }
   return false;

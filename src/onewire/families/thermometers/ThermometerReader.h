@@ -8,10 +8,11 @@
 // temperature).
 // With a parasite-powered thermometer among them, one wait follows, the longest of their
 // conversion times, with the bus left idle: its idle level is all such a device lives on.
-// When every one has its own supply, read slots ask instead, about every 10 ms: a device
-// converting answers 0, so the wired AND is 0 until the last is done; the longest time
-// and a margin are the limit. A bus not done by then cannot tell which device is late:
-// each is converted once more alone, and one still busy at its limit is not converted.
+// When every one has its own supply, read slots ask instead, after three quarters of the
+// longest time and then about every 10 ms: a device converting answers 0, so the wired
+// AND is 0 until the last is done; the longest time and a margin are the limit. A bus not
+// done by then cannot tell which device is late: each is converted once more alone, and
+// one still busy at its limit is not converted.
 // Then each scratchpad is read after Match ROM; a power-on value (85 °C) is converted
 // and read once more.
 
@@ -52,9 +53,17 @@ class ThermometerReader {
 
   // `devices` is the whole bus, as a search found it. Port failures pass through.
   BusReading readAll(const std::vector<RomCode>& devices);
+  // Only the thermometers given, each converted after Match ROM instead of the bus by
+  // Skip ROM, the others on the bus left alone: those with their own supply are started
+  // one after the other, the quickest first, so that the read slots after the last (the
+  // slowest, started last) say when all are done; parasite-powered ones convert one at a
+  // time on the strong pull-up.
+  BusReading readEach(const std::vector<RomCode>& thermometers);
 
  private:
-  BusReading readThermometers(const std::vector<RomCode>& devices);
+  BusReading readThermometers(const std::vector<RomCode>& devices, bool wholeBus);
+  bool convertEach(const std::vector<DeviceReading>& thermometers,
+                   const std::vector<std::chrono::microseconds>& times, bool poll);
   void readOtherFamilies(const std::vector<RomCode>& devices, BusReading& result);
   void readPowerSupply(DeviceReading& device);
   Scratchpad readScratchpad(DeviceReading& device);

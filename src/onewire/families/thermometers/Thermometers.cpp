@@ -38,3 +38,10 @@ std::chrono::microseconds ThermometerConversionTime(uint8_t family, const Scratc
   if (CheckScratchpad(bytes) != ScratchpadCheck::Sound) return kLongestConversionTime;
   return SixteenthsConversionTime(SixteenthsResolutionBits(bytes));
 }
+
+std::vector<std::chrono::microseconds> ConversionPollWaits(std::chrono::microseconds time) {
+  std::vector<std::chrono::microseconds> waits{time * 3 / 4};
+  for (auto waited = waits.front(); waited < time + kConversionMargin; waited += kConversionPollInterval)
+    waits.push_back(kConversionPollInterval);
+  return waits;
+}

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "Scratchpad.h"
 #include "ThermometerReading.h"
@@ -17,6 +18,11 @@ constexpr std::chrono::microseconds kLongestConversionTime{750000};
 // often, up to its datasheet time and the margin (the port's and the scheduler's delays).
 constexpr std::chrono::microseconds kConversionPollInterval{10000};
 constexpr std::chrono::microseconds kConversionMargin{100000};
+
+// The idle waits before each poll of a conversion of `time`: three quarters of the time
+// first (a device asked sooner can only say it is busy, and each question is a round
+// trip), then the poll interval until the time and the margin have passed.
+std::vector<std::chrono::microseconds> ConversionPollWaits(std::chrono::microseconds time);
 
 // No answer for all ones, CRC wrong, otherwise the family's decoding.
 // The family must be a thermometer's.
