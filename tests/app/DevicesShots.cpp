@@ -51,7 +51,7 @@ TEST_F(DevicesShots, TheWindowAndEachPanel) {
   writeSettings("[Main]\nCOMPort=" + simulator.terminalPath() + "\nBaudrate=9600\n");
   createOnRealDevice();
   showWindow();
-  QTest::keyClick(form.get(), Qt::Key_F3);
+  form->Devices1->trigger();  // no window manager to make the main window active for F3
   DevicesWindow* window = form->Devices();
   ASSERT_TRUE(window);
   const auto idle = [window] { return QTest::qWaitFor([window] { return !window->BusOperationRunning(); }, 30000); };

@@ -1,7 +1,9 @@
 #include "DevicePane.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "AdConverterPanel.h"
@@ -89,4 +91,16 @@ void DevicePane::showDevice(const std::optional<PaneDevice>& device) {
   current_ = panel(kindOf(device->code[0]));
   panels_->setCurrentWidget(current_ ? static_cast<QWidget*>(current_) : empty_);
   if (current_) current_->showDevice(*device);
+}
+
+QScrollArea* DevicePane::inScrollArea() {
+  auto* area = new QScrollArea;
+  area->setWidget(this);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  area->setFocusPolicy(Qt::NoFocus);  // the panels' controls take it
+  area->setMinimumWidth(minimumSizeHint().width() + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return area;
 }

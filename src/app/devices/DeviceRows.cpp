@@ -106,7 +106,8 @@ void DeviceRows::showRow(QTreeWidgetItem& item, const WatchedDevice& device, con
   item.setText(ReadingColumn, read ? text(DeviceReadingText(*read)) : QString());
   const bool alarm = inAlarm(device.code);
   item.setIcon(ReadingColumn, alarm ? list_.style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
-  item.setToolTip(ReadingColumn, alarm ? alarmText(read) : QString());
+  // A long reading is cut short in its column: the whole of it on pointing.
+  item.setToolTip(ReadingColumn, alarm ? alarmText(read) : item.text(ReadingColumn));
   item.setText(PowerColumn, read ? text(PowerSupplyText(*read)) : QString());
   const auto margin = ShorterHold(device.shortestHold, read ? read->shortestHold : std::nullopt);
   item.setText(MarginColumn, margin ? text(HoldRangeText(*margin)) : QString());

@@ -48,7 +48,7 @@ void DevicesLayout::load(const std::string& iniPath, int upperHeight) {
   for (int column = 0; column < widths.size(); ++column) columns_.resizeSection(column, widths[column]);
   const int height = upperAndChart_.height();
   const int upper = std::min(upperHeight, height / 2);
-  upperAndChart_.setSizes({upper, (height - upper) * 3 / 5, (height - upper) * 2 / 5});
+  upperAndChart_.setSizes({upper, (height - upper) * 2 / 3, (height - upper) / 3});
   for (auto [splitter, key] : {std::pair{&listAndPane_, "ListAndPane"}, {&upperAndChart_, "UpperAndChart"}})
     if (const QList<int> kept = sizes(ini.ReadString(kSection, key, ""), splitter->count()); !kept.isEmpty())
       splitter->setSizes(kept);

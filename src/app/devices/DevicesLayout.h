@@ -14,7 +14,7 @@ class DevicesLayout {
 
   // A value not kept, or not fitting (a hand-edited file, another number of columns),
   // leaves the default: the upper part `upperHeight` high, or as much as the window
-  // gives, and the chart three fifths of the rest.
+  // gives, and the chart two thirds of the rest.
   void load(const std::string& iniPath, int upperHeight);
   // A splitter with a part hidden (the chart) keeps what was kept of it before.
   void save(const std::string& iniPath) const;

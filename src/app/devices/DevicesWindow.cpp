@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -169,19 +168,10 @@ void DevicesWindow::createControls() {
 
   layOut(readEveryLabel);
 
-  setTabOrder(DeviceList, SearchButton);
-  setTabOrder(SearchButton, FamilyFilter);
-  setTabOrder(FamilyFilter, WatchButton);
-  setTabOrder(WatchButton, ReadButton);
-  setTabOrder(ReadButton, ReadEvery);
-  setTabOrder(ReadEvery, AlarmsButton);
-  setTabOrder(AlarmsButton, OnlyInAlarm);
-  setTabOrder(OnlyInAlarm, ChartButton);
-  setTabOrder(ChartButton, SaveChartButton);
-  setTabOrder(SaveChartButton, SaveLogButton);
-  setTabOrder(SaveLogButton, Log);
-  setTabOrder(Log, Chart->Span);
-  setTabOrder(Chart->Span, Chart->ResetZoomButton);
+  QWidget* const tabOrder[] = {DeviceList,   SearchButton,    FamilyFilter,  WatchButton, ReadButton,
+                               ReadEvery,    AlarmsButton,    OnlyInAlarm,   ChartButton, SaveChartButton,
+                               SaveLogButton, Log,            Chart->Span,   Chart->ResetZoomButton};
+  for (size_t next = 1; next < std::size(tabOrder); ++next) setTabOrder(tabOrder[next - 1], tabOrder[next]);
 
   connect(SearchButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::SearchClick); });
   connect(WatchButton, &QPushButton::toggled, this,
@@ -222,18 +212,7 @@ void DevicesWindow::layOut(QWidget* readEveryLabel) {
   saving->addWidget(SaveLogButton);
   ListAndPane = new QSplitter(Qt::Horizontal);
   ListAndPane->addWidget(DeviceList);
-  // The pane scrolls in a window too small for its tallest panel, and is never narrower
-  // than its widest; its scroll bar's place is always kept, so that no panel widens it.
-  auto* paneArea = new QScrollArea;
-  paneArea->setWidget(Pane);
-  paneArea->setWidgetResizable(true);
-  paneArea->setFrameShape(QFrame::NoFrame);
-  paneArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  paneArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  paneArea->setFocusPolicy(Qt::NoFocus);  // the panels' controls take it
-  paneArea->setMinimumWidth(Pane->minimumSizeHint().width() +
-                            paneArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-  ListAndPane->addWidget(paneArea);
+  ListAndPane->addWidget(Pane->inScrollArea());
   ListAndPane->setStretchFactor(0, 1);  // a wider window widens the list; the pane keeps its width
   ListAndPane->setStretchFactor(1, 0);
   ListAndPane->setChildrenCollapsible(false);

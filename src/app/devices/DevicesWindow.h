@@ -58,7 +58,7 @@ class DevicesWindow : public QWidget {
   static constexpr int kHelpContext = 1400;
   static constexpr int kPaneHelpContext = 1410;  // names, the chart and the panels
   static constexpr std::chrono::milliseconds kWorkRetryInterval{250};  // the pane's work waiting for the wire
-  static constexpr QSize kDefaultSize{1200, 780};  // every column, the pane and the chart in view at first
+  static constexpr QSize kDefaultSize{1200, 860};  // every column, the pane and the chart in view at first
 
   DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
                 std::string iniPath, QWidget* parent = nullptr);
