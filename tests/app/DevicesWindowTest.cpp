@@ -547,6 +547,11 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
     EXPECT_EQ(saved.substr(0, start.size()), start.toStdString()) << name;
     EXPECT_GT(saved.size(), 1000u) << name;
   }
+  // A saved picture tells the date, even of a span within one day.
+  std::ifstream svg(folder / "chart.svg", std::ios::binary);
+  const std::string drawing{std::istreambuf_iterator<char>(svg), {}};
+  const QString newestDay = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(startMs) + (24 * 60 + 30) * 60000).toString("yyyy-MM-dd ");
+  EXPECT_NE(drawing.find(newestDay.toStdString()), std::string::npos) << newestDay.toStdString();
   EXPECT_TRUE(messages->shown.empty());
 
   QTest::mouseClick(window->ChartButton, Qt::LeftButton);
