@@ -448,7 +448,7 @@ void DevicesWindow::logReadings(const BusReading& reading) {
   const auto now = clock_();
   for (const DeviceReading& device : reading.readings) {
     readings_[device.code] = device;
-    if (device.reading.kind == ReadingKind::Temperature) rows_->setInAlarm(device.code, device.inAlarm);
+    rows_->setInAlarm(device.code, device.inAlarm);  // as the latest reading says
     for (const ChartPoint& point : ChartPointsOf(device))
       Chart->addReading(point.line, legendOf(device.code), now, point.value);
     const DeviceEvent event = ReadingEvent(now, device);
