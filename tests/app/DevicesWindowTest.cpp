@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +43,9 @@
 #include "ChartLines.h"
 #include "ChildProcess.h"
 #include "ComPortExchange.h"
+#include "DeviceLog.h"
 #include "DevicesWindow.h"
+#include "FamilyChoiceBox.h"
 #include "DevicePane.h"
 #include "ReadingChartBox.h"
 #include "ThermometerPanel.h"
@@ -51,6 +54,7 @@
 #include "AdConverterPanel.h"
 #include "BatteryMonitorPanel.h"
 #include "CounterPanel.h"
+#include "ReadOnlyPanel.h"
 #include "MemoryPanel.h"
 #include "OwClient.h"
 #include "SwitchPanel.h"
@@ -124,7 +128,17 @@ class DevicesWindowTest : public AppFixture {
     ASSERT_TRUE(form->ComPort1->Connected());
   }
 
+  // The window, once the search it makes on opening has ended; the wire's record starts
+  // after it.
   DevicesWindow* openDevices() {
+    if (!openDevicesSearching()) return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->OpeningSearchDone() && !window->BusOperationRunning(); },
+                                kDeadlineMs));
+    if (simulator) simulator->clearRecords();
+    return window;
+  }
+  // The window while its opening search may still run.
+  DevicesWindow* openDevicesSearching() {
     QTest::keyClick(form.get(), Qt::Key_F3);
     window = form->Devices();
     if (!window) return nullptr;
@@ -225,6 +239,7 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
   const std::vector<QWidget*> order{window->SearchButton,    window->FamilyFilter,
                                     window->WatchButton,     window->ReadButton,
                                     window->ReadEvery,       window->AlarmsButton,
+                                    window->OnlyInAlarm,
                                     window->ChartButton,     window->SaveChartButton,
                                     window->Units,           window->SaveLogButton,
                                     window->Log,
@@ -232,7 +247,7 @@ TEST_F(DevicesWindowTest, F3OpensTheWindowOnTheListAndF5ListsTheBus) {
                                     window->DeviceList};
   for (QWidget* next : order) {
     key(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(QApplication::focusWidget(), next) << QApplication::focusWidget()->metaObject()->className();
   }
 }
 
@@ -441,7 +456,8 @@ TEST_F(DevicesWindowTest, F9ReadsThroughADs2480b) {
   EXPECT_TRUE(messages->shown.empty());
 }
 
-// The chip is set up once for the window's runs: a watch tick costs no break and set-up.
+// The chip is set up once for the window's runs (by its search on opening): a watch tick
+// costs no break and set-up.
 // It is set up again when it may have lost that state: the port opened again (the chip
 // is powered from it), or the main window's command used the port in between.
 TEST_F(DevicesWindowTest, ADs2480bIsSetUpAgainOnlyWhenItMayHaveLostItsState) {
@@ -465,9 +481,8 @@ TEST_F(DevicesWindowTest, ADs2480bIsSetUpAgainOnlyWhenItMayHaveLostItsState) {
     return !records.empty() && isSetUp(records.front());
   };
 
-  search();
-  EXPECT_EQ(setUps(), 1);
-  for (int run = 0; run < 2; ++run) {
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);  // the search on opening set it up
+  for (int run = 0; run < 3; ++run) {
     search();
     EXPECT_EQ(setUps(), 0);
   }
@@ -488,9 +503,7 @@ class DevicesWindowUnderAuto : public DevicesWindowTest,
 TEST_P(DevicesWindowUnderAuto, SaysTheAdapterFoundOnce) {
   const auto& [adapter, found] = GetParam();
   startOn({kSerialNumber}, {}, {}, adapter, "Adapter=auto\n");
-  ASSERT_TRUE(openDevices());
-  key(Qt::Key_F5);
-  ASSERT_TRUE(searchEnds());
+  ASSERT_TRUE(openDevices());  // after the search on opening
   EXPECT_TRUE(window->LastSearch->text().startsWith(QString::fromStdString(simulator->terminalPath()) + found))
       << window->LastSearch->text().toStdString();
   key(Qt::Key_F5);
@@ -597,6 +610,11 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
     EXPECT_EQ(saved.substr(0, start.size()), start.toStdString()) << name;
     EXPECT_GT(saved.size(), 1000u) << name;
   }
+  // A saved picture tells the date, even of a span within one day.
+  std::ifstream svg(folder / "chart.svg", std::ios::binary);
+  const std::string drawing{std::istreambuf_iterator<char>(svg), {}};
+  const QString newestDay = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(startMs) + (24 * 60 + 30) * 60000).toString("yyyy-MM-dd ");
+  EXPECT_NE(drawing.find(newestDay.toStdString()), std::string::npos) << newestDay.toStdString();
   EXPECT_TRUE(messages->shown.empty());
 
   QTest::mouseClick(window->ChartButton, Qt::LeftButton);
@@ -663,7 +681,7 @@ TEST_F(DevicesWindowTest, TheLogFollowsItsLastLineAfterTheChartIsHiddenAndShown)
     for (RomCode& code : codes) code[7] = OneWireCrc8(code.data(), 7);
     return codes;
   };
-  startOn(serialNumbers(0x10));
+  startOn({});  // the devices come after the window's opening search
   ASSERT_TRUE(openDevices());
   QScrollBar* bar = window->Log->verticalScrollBar();
   const auto searchAddsLines = [&](const std::vector<RomCode>& devices) {
@@ -736,12 +754,10 @@ TEST_F(DevicesWindowTest, TheFirstSearchVerifiesTheDevicesLastFoundOnThePort) {
   const std::string listHead = "tessik-reader known bus 1\nport " + simulator->terminalPath() + "\n";
   std::filesystem::create_directories(kept.parent_path());
   std::ofstream(kept) << listHead << "28EE94F72716018D\n01AABBCCDDEEFF2F\n";
-  ASSERT_TRUE(openDevices());
+  ASSERT_TRUE(openDevices());  // its first search is the one it makes on opening
   const auto searchSays = [this](const char* pattern) {
     return QRegularExpression(pattern).match(window->LastSearch->text()).hasMatch();
   };
-  key(Qt::Key_F5);
-  ASSERT_TRUE(searchEnds());
   EXPECT_TRUE(searchSays("^2 devices, \\d+ ms, 4 round trips$")) << window->LastSearch->text().toStdString();
   EXPECT_EQ(window->DeviceList->topLevelItemCount(), 2);
 
@@ -765,7 +781,9 @@ TEST_F(DevicesWindowTest, F5AgainStopsTheSearch) {
   ASSERT_TRUE(searchEnds());
   EXPECT_TRUE(window->LastSearch->text().startsWith("Stopped: 0 devices, "))
       << window->LastSearch->text().toStdString();
-  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 0);
+  // The stopped search missed them, but counts for nothing: the list is the opening search's.
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 2);
+  EXPECT_EQ(window->Log->toPlainText().count("  left  "), 0);
   EXPECT_EQ(window->SearchButton->text(), "Search");
 }
 
@@ -820,8 +838,9 @@ class WatchOnAFailingPort : public DevicesWindowTest,
                             public testing::WithParamInterface<PortFailureCase> {};
 
 TEST_P(WatchOnAFailingPort, StopsAndSaysSoWithoutAMessageBox) {
-  startOn({kSerialNumber, kThermometer}, GetParam().faults);
+  startOn({}, GetParam().faults);  // the opening search's reset finds no device
   ASSERT_TRUE(openDevices());
+  simulator->setDevices({kSerialNumber, kThermometer});
   if (GetParam().closePort) form->ComPort1->Close();
   key(Qt::Key_F6);
   EXPECT_TRUE(QTest::qWaitFor([this] { return !window->WatchButton->isChecked(); }, kDeadlineMs));
@@ -875,7 +894,7 @@ TEST_F(DevicesWindowTest, TheDefaultSizeFitsASmallScreen) {
   startOn({});
   ASSERT_TRUE(openDevices());
   const QSize available = window->screen()->availableGeometry().size();
-  ASSERT_LT(available.width(), 1100) << "the screen is not smaller than the default size";
+  ASSERT_LT(available.width(), DevicesWindow::kDefaultSize.width()) << "the screen is not smaller than the default size";
   EXPECT_LE(window->width(), available.width());
   EXPECT_LE(window->height(), available.height());
 }
@@ -1185,11 +1204,24 @@ TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
   EXPECT_EQ(reads(cold)->toolTip(7), QString::fromUtf8("Outside its alarm limits: -10 to 40 °C"));
   EXPECT_TRUE(reads(kThermometer)->icon(7).isNull());
 
+  // Alarms marks them and shows only those; the others are kept, and shown again when
+  // "Only in alarm" is turned off, searches or not.
+  EXPECT_FALSE(window->OnlyInAlarm->isChecked());
   QTest::mouseClick(window->AlarmsButton, Qt::LeftButton);
   ASSERT_TRUE(searchEnds());
+  EXPECT_TRUE(window->OnlyInAlarm->isChecked());
   ASSERT_EQ(window->DeviceList->topLevelItemCount(), 1);
   EXPECT_EQ(row(0)[1], "280102030405069E");
+  EXPECT_FALSE(window->DeviceList->topLevelItem(0)->icon(7).isNull());
   EXPECT_TRUE(window->LastSearch->text().startsWith("In alarm: 1 device, ")) << window->LastSearch->text().toStdString();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 1);
+  window->OnlyInAlarm->click();
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), 3);
+  ASSERT_TRUE(reads(cold) && reads(kThermometer));
+  EXPECT_FALSE(reads(cold)->icon(7).isNull());
+  EXPECT_TRUE(reads(kThermometer)->icon(7).isNull());
 
   simulator->setProfile(BusProfile{.celsius = {{kThermometer, 23.0}, {cold, 0.0}},
                                    .alarmLimits = {{kThermometer, {0, 40}}, {cold, {-10, 40}}}});
@@ -1197,9 +1229,183 @@ TEST_F(DevicesWindowTest, AlarmsListsTheDevicesOutsideTheirLimits) {
   ASSERT_TRUE(searchEnds());
   EXPECT_EQ(window->DeviceList->topLevelItemCount(), 0);
   EXPECT_EQ(window->LastSearch->text(), "No device is in alarm.");
-  key(Qt::Key_F5);  // a search lists the whole bus again
+  window->OnlyInAlarm->click();
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), 3);
+  EXPECT_TRUE(reads(cold)->icon(7).isNull());  // no longer in alarm
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// A device keeps the time it was first seen while searches, a family filter and the
+// alarms' filter rebuild the list; only its last seen moves on.
+TEST_F(DevicesWindowTest, ADeviceKeepsItsFirstSeenAcrossSearchesFiltersAndAlarms) {
+  const RomCode cold = *parseRomCode("28 01 02 03 04 05 06");
+  startOn({kSerialNumber, cold}, {},
+          BusProfile{.celsius = {{cold, -20.0}}, .alarmLimits = {{cold, {-10, 40}}}});
+  ASSERT_TRUE(openDevices());  // its opening search found them
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
+  std::map<QString, QString> firstSeen;
+  for (int r = 0; r < 2; ++r) firstSeen[row(r)[1]] = row(r)[4];
+  auto now = std::chrono::system_clock::now() + 1h;
+  window->SetClock([&now] { return now; });
+  const auto expectFirstSeenKept = [&](const char* after, int rows) {
+    SCOPED_TRACE(after);
+    ASSERT_EQ(window->DeviceList->topLevelItemCount(), rows);
+    for (int r = 0; r < rows; ++r) {
+      ASSERT_TRUE(firstSeen.count(row(r)[1])) << row(r)[1].toStdString();
+      EXPECT_EQ(row(r)[4], firstSeen[row(r)[1]]) << row(r)[1].toStdString();
+    }
+  };
+
+  key(Qt::Key_F5);
   ASSERT_TRUE(searchEnds());
-  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 3);
+  expectFirstSeenKept("a search", 2);
+  EXPECT_EQ(row(0)[5], QString::fromStdString(LocalClockText(now)));
+  now += 1min;
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  expectFirstSeenKept("another search", 2);
+
+  window->FamilyFilter->setCurrentIndex(window->FamilyFilter->findData(0x28));
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  expectFirstSeenKept("a search of one family", 1);
+  window->FamilyFilter->setCurrentIndex(0);
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  expectFirstSeenKept("a search of every family again", 2);
+
+  QTest::mouseClick(window->AlarmsButton, Qt::LeftButton);
+  ASSERT_TRUE(searchEnds());
+  expectFirstSeenKept("the alarm search", 1);
+  window->OnlyInAlarm->click();
+  expectFirstSeenKept("the alarms' filter turned off", 2);
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// On an open port the window lists the bus as it opens; Read pressed meanwhile does not
+// stop that search but reads after it.
+TEST_F(DevicesWindowTest, SearchesWhenItOpensAndAReadPressedMeanwhileFollows) {
+  startOn({kSerialNumber, kThermometer});
+  QTest::keyClick(form.get(), Qt::Key_F3);  // the search's end is not taken before the click
+  window = form->Devices();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->BusOperationRunning());
+  window->ReadButton->click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window->Log->toPlainText().contains("  reading  "); }, kDeadlineMs))
+      << window->LastSearch->text().toStdString();
+  ASSERT_TRUE(searchEnds());
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), 2);
+  EXPECT_EQ(window->Log->toPlainText().count("  arrived  "), 2);
+  EXPECT_TRUE(window->LastSearch->text().startsWith("2 devices, ")) << window->LastSearch->text().toStdString();
+  EXPECT_EQ(window->ReadButton->text(), "Read");
+  EXPECT_TRUE(messages->shown.empty());
+
+  // A window opened again on a closed port makes no search.
+  form->close();
+  form.reset();
+  createOnRealDevice();
+  showWindow();
+  form->ComPort1->Close();
+  ASSERT_TRUE(openDevicesSearching());
+  EXPECT_FALSE(window->BusOperationRunning());
+  EXPECT_EQ(window->LastSearch->text(), "");
+}
+
+// "Read every" without the watch reads at its interval on its own, until it is off.
+TEST_F(DevicesWindowTest, ReadEveryReadsWithoutTheWatchUntilOff) {
+  startOn({kThermometer}, {}, BusProfile{.celsius = {{kThermometer, -0.5}}});
+  ASSERT_TRUE(openDevices());
+  const auto readings = [this] { return window->Log->toPlainText().count("  reading  "); };
+  window->ReadEvery->setValue(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readings() >= 1; }, kDeadlineMs));
+  const auto first = std::chrono::steady_clock::now();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readings() >= 2; }, kDeadlineMs));
+  EXPECT_GE(std::chrono::steady_clock::now() - first, 800ms);  // at the interval, not at once
+  EXPECT_FALSE(window->WatchButton->isChecked());
+  EXPECT_TRUE(window->Log->toPlainText().contains("  -0.5000 °C"));
+
+  window->ReadEvery->setValue(0);
+  ASSERT_TRUE(searchEnds());
+  const int read = readings();
+  QTest::qWait(1500);
+  EXPECT_EQ(readings(), read);
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// At the default size every column shows all of its text, rows one height with the alarm
+// mark or without; the widths the user sets and the splitters' sizes stay through new
+// rows and a restart. Values that do not fit the window leave the defaults.
+TEST_F(DevicesWindowTest, ColumnsFitAndTheirWidthsAndTheSplittersAreKept) {
+  const RomCode cold = *parseRomCode("28 01 02 03 04 05 06");
+  startOn({kSerialNumber, kThermometer, cold}, {},
+          BusProfile{.celsius = {{kThermometer, 23.0625}, {cold, -20.0}}, .alarmLimits = {{cold, {-10, 40}}}});
+  ASSERT_TRUE(openDevices());
+  window->resize(DevicesWindow::kDefaultSize);
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  QTest::qWait(0);
+  QTreeWidget& list = *window->DeviceList;
+  QHeaderView& header = *list.header();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+  for (int r = 0; r < list.topLevelItemCount(); ++r)
+    for (int column = 0; column < list.columnCount(); ++column) {
+      const QTreeWidgetItem& item = *list.topLevelItem(r);
+      const int icon = item.icon(column).isNull() ? 0 : list.iconSize().width();
+      EXPECT_LT(list.fontMetrics().horizontalAdvance(item.text(column)) + icon, header.sectionSize(column))
+          << item.text(column).toStdString();
+    }
+  for (int r = 1; r < list.topLevelItemCount(); ++r)
+    EXPECT_EQ(list.visualItemRect(list.topLevelItem(r)).height(), list.visualItemRect(list.topLevelItem(0)).height());
+  std::vector<int> defaults;
+  for (int column = 0; column < header.count(); ++column) defaults.push_back(header.sectionSize(column));
+
+  window->resize(760, 540);  // within the offscreen screen, which a kept size is cut to
+  QTest::qWait(0);
+  header.resizeSection(0, 150);
+  header.resizeSection(2, 61);
+  const int listWidth = window->ListAndPane->sizes()[0];
+  window->ListAndPane->setSizes({listWidth - 40, window->ListAndPane->sizes()[1] + 40});
+  const QList<int> upper = window->UpperAndChart->sizes();
+  window->UpperAndChart->setSizes({upper[0] + upper[2] - 100, upper[1], 100});  // the log at its least
+  const QList<int> listAndPane = window->ListAndPane->sizes();
+  const QList<int> upperAndChart = window->UpperAndChart->sizes();
+  ASSERT_EQ(upperAndChart[2], 100);
+  simulator->setDevices({kSerialNumber, kThermometer, cold, *parseRomCode("01 9F 3B 51 11 00 00")});
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  ASSERT_EQ(list.topLevelItemCount(), 4);
+  EXPECT_EQ(header.sectionSize(0), 150);
+  EXPECT_EQ(header.sectionSize(2), 61);
+
+  form->close();
+  const std::string settings = readSettings();
+  EXPECT_NE(settings.find("\nColumns=150,"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\nListAndPane="), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\nUpperAndChart="), std::string::npos) << settings;
+  form.reset();
+  createOnRealDevice();
+  showWindow();
+  ASSERT_TRUE(openDevices());
+  EXPECT_EQ(window->DeviceList->header()->sectionSize(0), 150);
+  EXPECT_EQ(window->DeviceList->header()->sectionSize(2), 61);
+  EXPECT_EQ(window->ListAndPane->sizes(), listAndPane);
+  EXPECT_EQ(window->UpperAndChart->sizes(), upperAndChart);
+
+  form->close();
+  form.reset();
+  writeSettings("[Main]\nCOMPort=" + simulator->terminalPath() +
+                "\nBaudrate=9600\n[Devices]\nColumns=150,61\nListAndPane=0,-5\nUpperAndChart=a,b,c\n");
+  createOnRealDevice();
+  showWindow();
+  ASSERT_TRUE(openDevices());
+  window->resize(DevicesWindow::kDefaultSize);
+  for (int column = 0; column < window->DeviceList->header()->count(); ++column) {
+    if (column != DeviceRows::ReadingColumn) {  // it takes what the others leave
+      EXPECT_EQ(window->DeviceList->header()->sectionSize(column), defaults[static_cast<size_t>(column)]) << column;
+    }
+  }
+  EXPECT_GT(window->ListAndPane->sizes()[0], 0);
   EXPECT_TRUE(messages->shown.empty());
 }
 
@@ -1282,8 +1488,9 @@ const auto kNoon = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + 12
                    250ms;
 
 TEST_F(SavedLog, IsTheCsvOfArrivalsAndDepartures) {
-  startOn({kSerialNumber, kThermometer});
+  startOn({});  // they come after the window's opening search
   ASSERT_TRUE(openDevices());
+  simulator->setDevices({kSerialNumber, kThermometer});
   searchAt(kNoon);
   simulator->setDevices({kThermometer});
   searchAt(kNoon + 1s);
@@ -1683,4 +1890,42 @@ TEST_F(FamilyPanelTest, CountersAndTheBatteryMonitorShowTheirValuesAndReadings) 
   EXPECT_DOUBLE_EQ(temperature.points.last().y(), 294.65);
   EXPECT_EQ(ChartLines(window->Chart->chartView()).at("Akku VAD").unit, "V");
   EXPECT_TRUE(messages->shown.empty());
+}
+
+// The pane is as wide for every family, each of its buttons in full view at the default
+// size, and the read-only panels' values sit right above "Read again".
+TEST_F(FamilyPanelTest, ThePaneKeepsOneWidthForEveryFamilyAndShowsEveryButton) {
+  std::vector<RomCode> devices{kThermometer, kSerialNumber};
+  for (const char* code : {"3A 51 7C 21 00 00 00", "29 6B 02 0E 00 00 00", "12 3D 88 41 00 00 00",
+                           "2D 4F 1E 7A 01 00 00", "23 81 5C 33 00 00 00", "09 72 C4 1A 00 00 00",
+                           "1D 2A 9F 05 00 00 00", "26 E1 07 6C 01 00 00", "20 5A 31 C7 00 00 00"})
+    devices.push_back(*parseRomCode(code));
+  startOn(devices);
+  ASSERT_TRUE(openDevices());
+  ASSERT_EQ(window->DeviceList->topLevelItemCount(), static_cast<int>(devices.size()));
+  window->resize(DevicesWindow::kDefaultSize);
+  QTest::qWait(100);  // the layouts' turn
+  const int paneWidth = window->Pane->width();
+  const int listWidth = window->DeviceList->width();
+  for (const RomCode& code : devices) {
+    SCOPED_TRACE(RomCodeText(code));
+    window->DeviceList->setCurrentItem(window->DeviceList->topLevelItem(rowOf(code)));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->BusOperationRunning(); }, kDeadlineMs));
+    QTest::qWait(0);  // the layouts' turn
+    EXPECT_EQ(window->Pane->width(), paneWidth);
+    EXPECT_EQ(window->DeviceList->width(), listWidth);
+    for (QPushButton* button : window->Pane->findChildren<QPushButton*>()) {
+      if (!button->isVisible()) continue;
+      const QRect inPane(button->mapTo(window->Pane, QPoint()), button->size());
+      EXPECT_TRUE(window->Pane->rect().contains(inPane)) << button->text().toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    if (auto* panel = dynamic_cast<ReadOnlyPanel*>(window->Pane->currentPanel())) {
+      int valuesEnd = 0;
+      for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisible() && label->y() < panel->ReadButton->y())
+          valuesEnd = std::max(valuesEnd, label->geometry().bottom());
+      EXPECT_LE(panel->ReadButton->y() - valuesEnd, 16);
+    }
+  }
 }

@@ -1,7 +1,9 @@
 #include "DevicePane.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "AdConverterPanel.h"
@@ -26,15 +28,22 @@ DevicePane::DevicePane(DevicePanel::BusRunner runner, QWidget* parent)
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.2);
   Title->setFont(bold);
+  // A long name wraps instead of widening the pane.
+  Title->setWordWrap(true);
+  for (QLabel* label : {Title, Details}) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Title->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Details->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Details->setWordWrap(true);
   panels_->addWidget(empty_);
+  // Every panel at once: the pane is as wide as the widest whatever is selected, so that
+  // the list and the chart beside and under it stay where they are.
+  for (PanelKind kind : {PanelKind::Thermometer, PanelKind::Switch, PanelKind::Memory, PanelKind::Counter,
+                         PanelKind::BatteryMonitor, PanelKind::AdConverter})
+    panel(kind);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Title);
   layout->addWidget(Details);
-  layout->addWidget(panels_);
-  layout->addStretch();
+  layout->addWidget(panels_, 1);
   showDevice(std::nullopt);
 }
 
@@ -48,7 +57,7 @@ DevicePane::PanelKind DevicePane::kindOf(uint8_t family) {
   return PanelKind::None;
 }
 
-// Each kind of panel is made once, when a device of its kind is first selected.
+// Each kind of panel is made once.
 DevicePanel* DevicePane::panel(PanelKind kind) {
   if (kind == PanelKind::None) return nullptr;
   if (const auto found = made_.find(kind); found != made_.end()) return found->second;
@@ -82,4 +91,16 @@ void DevicePane::showDevice(const std::optional<PaneDevice>& device) {
   current_ = panel(kindOf(device->code[0]));
   panels_->setCurrentWidget(current_ ? static_cast<QWidget*>(current_) : empty_);
   if (current_) current_->showDevice(*device);
+}
+
+QScrollArea* DevicePane::inScrollArea() {
+  auto* area = new QScrollArea;
+  area->setWidget(this);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  area->setFocusPolicy(Qt::NoFocus);  // the panels' controls take it
+  area->setMinimumWidth(minimumSizeHint().width() + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return area;
 }

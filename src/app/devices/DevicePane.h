@@ -8,6 +8,7 @@
 #include "DevicePanel.h"
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 class DevicePane : public QWidget {
@@ -16,6 +17,10 @@ class DevicePane : public QWidget {
 
   // nullopt: nothing selected.
   void showDevice(const std::optional<PaneDevice>& device);
+  // A scroll area holding the pane, for a window too small for its tallest panel; the
+  // pane is never narrower than its widest panel, and its scroll bar's place is kept, so
+  // that no panel widens it.
+  QScrollArea* inScrollArea();
   // The panel showing now; null for a device without one.
   DevicePanel* currentPanel() const { return current_; }
 

@@ -2,10 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
-#include <QComboBox>
 #include <QSplitter>
-#include <QStyle>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,26 +16,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-#include <sys/stat.h>
-
+#include "ChartPoints.h"
 #include "ContextMenuKey.h"
 #include "CopyKeyFilter.h"
 #include "DeviceLog.h"
 #include "DevicePane.h"
+#include "DevicesLayout.h"
 #include "DevicesPlacement.h"
-#include "FamilyProperties.h"
-#include "FamilyTable.h"
+#include "FamilyChoiceBox.h"
 #include "HexText.h"
 #include "SuggestedFileName.h"
-#include "SwitchProperties.h"
-#include "IniFileSystem.h"
 #include "KnownBusSearch.h"
 #include "LogView.h"
 #include "ReadingChartBox.h"
@@ -49,23 +43,9 @@
 
 namespace {
 
-enum Column { NameColumn, RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
-              StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
-const QSize kDefaultSize(1100, 720);  // every column, the pane and the chart in view at first
-const QString kCelsius = QStringLiteral("°C");
+using Column = DeviceRows::Column;
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
-
-// A family's measured values have a line each, named "device value", in the plot of its
-// unit: a battery monitor's temperature beside the thermometers', volts, humidity, and
-// the counters' counts. A switch's levels are states, not quantities.
-std::optional<ReadingChartBox::LineId> chartLineOf(const RomCode& code, const PropertyValue& value) {
-  const FamilyProperty* property = FindFamilyProperty(code[0], value.name);
-  if (!value.ok() || !property || property->writable || IsSwitchFamily(code[0])) return std::nullopt;
-  if (property->type == PropertyType::Text) return std::nullopt;
-  const QString unit = *property->unit ? QString::fromUtf8(property->unit) : QStringLiteral("counts");
-  return ReadingChartBox::LineId{text(RomCodeText(code)), QString::fromStdString(value.name), unit};
-}
 
 // A read of one family's devices that found no thermometer says which family it looked at.
 std::string readingSummary(const BusReading& reading, SearchScope scope) {
@@ -74,26 +54,18 @@ std::string readingSummary(const BusReading& reading, SearchScope scope) {
   return BusReadingSummaryText(reading);
 }
 
-// "Outside its alarm limits: 70 to 75 °C", in the unit shown.
-QString alarmText(const DeviceReading& reading, TemperatureUnit unit) {
-  const auto shown = [unit](int celsius) { return text(unit.valueText(std::to_string(celsius))); };
-  const QString limits = reading.config ? QStringLiteral(": %1 to %2 %3")
-                                              .arg(shown(reading.config->lowCelsius), shown(reading.config->highCelsius),
-                                                   text(unit.symbol()))
-                                        : QString();
-  return QStringLiteral("Outside its alarm limits") + limits;
-}
-
 }  // namespace
 
 DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
                              std::string iniPath, QWidget* parent)
     : QWidget(parent, Qt::Window),
+      port_(port),
       application_(application),
       iniPath_(std::move(iniPath)),
       queue_(port, wire),
       names_(iniPath_),
       watchTicker_([this] { guarded(&DevicesWindow::watchTick); }),
+      readInterval_([this] { guarded(&DevicesWindow::readEveryTick); }),
       savePathChooser_([](QWidget* parent) {
         return QFileDialog::getSaveFileName(
             parent, QStringLiteral("Save log"),
@@ -112,10 +84,17 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
   // On a screen smaller than the default size, the screen's available area instead.
   resize(screen() ? kDefaultSize.boundedTo(screen()->availableGeometry().size()) : kDefaultSize);
   // Before the first show creates the native window, which takes the size it has then.
-  application_.Guard([this] { LoadDevicesPlacement(*this, iniPath_); });
+  application_.Guard([this] {
+    LoadDevicesPlacement(*this, iniPath_);
+    layout()->activate();  // the splitters as large as the window makes them
+    layout_->load(iniPath_, Pane->sizeHint().height() + SearchButton->sizeHint().height() + 8);
+  });
   application_.Guard([this] { loadNames(); });
   connect(&queue_, &BusWorkQueue::searchFinished, this, [this](const DeviceSearchRun& run) {
+    const bool opened = opening_ == Opening::Searching;
+    if (opened) opening_ = Opening::Done;
     application_.Guard([&] { searchFinished(run); });
+    if (opened && afterOpening_) guarded(std::exchange(afterOpening_, nullptr));
   });
   connect(&queue_, &BusWorkQueue::operationEnded, this, &DevicesWindow::BusOperationEnded);
   // The watch's next turn when the wire is free again and the queue's work has had its own.
@@ -136,20 +115,8 @@ DevicesWindow::~DevicesWindow() { watchTicker_.stop(); }
 
 void DevicesWindow::createControls() {
   DeviceList = new QTreeWidget;
-  DeviceList->setColumnCount(ColumnCount);
-  DeviceList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("ROM code"), QStringLiteral("Family"),
-                               QStringLiteral("CRC"), QStringLiteral("First seen"),
-                               QStringLiteral("Last seen"), QStringLiteral("State"),
-                               QStringLiteral("Reading"), QStringLiteral("Power"),
-                               QStringLiteral("Margin")});
-  DeviceList->setRootIsDecorated(false);
-  DeviceList->setUniformRowHeights(true);  // one line a row: no row measured at each change
-  // The alarm mark as tall as the text: the rows' one height is not set by an icon.
-  const int line = DeviceList->fontMetrics().height();
-  DeviceList->setIconSize(QSize(line, line));
-  DeviceList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  rows_ = std::make_unique<DeviceRows>(*DeviceList, [this](const RomCode& code) { return nameOf(code); });
   DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
-  DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   DeviceList->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the name only, below
   auto* rename = new QAction(DeviceList);
   rename->setShortcut(Qt::Key_F2);
@@ -157,7 +124,7 @@ void DevicesWindow::createControls() {
   DeviceList->addAction(rename);
   connect(rename, &QAction::triggered, this, [this] { guarded(&DevicesWindow::NameClick); });
   connect(DeviceList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
-    if (column == NameColumn) DeviceList->editItem(item, NameColumn);
+    if (column == Column::NameColumn) DeviceList->editItem(item, Column::NameColumn);
   });
   connect(DeviceList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     application_.Guard([&] { nameEdited(item, column); });
@@ -174,17 +141,9 @@ void DevicesWindow::createControls() {
   DeviceList->installEventFilter(new CopyKeyFilter(this, [this] { guarded(&DevicesWindow::CopyRowsClick); }));
 
   SearchButton = new QPushButton(QStringLiteral("Search"));
-  FamilyFilter = new QComboBox;
-  FamilyFilter->addItem(QStringLiteral("All families"), -1);
-  for (int family = 0; family < 256; ++family)
-    if (const FamilyEntry* entry = FindFamily(static_cast<uint8_t>(family)))
-      FamilyFilter->addItem(QStringLiteral("%1 %2").arg(family, 2, 16, QLatin1Char('0')).toUpper().arg(
-                                QLatin1String(entry->parts)),
-                            family);
-  FamilyFilter->setToolTip(QStringLiteral("The family every search lists"));
-  FamilyFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  FamilyFilter->setMinimumContentsLength(12);
+  FamilyFilter = new FamilyChoiceBox;
   AlarmsButton = new QPushButton(QStringLiteral("&Alarms"));
+  OnlyInAlarm = new QCheckBox(QStringLiteral("Only in alarm"));
   WatchButton = new QPushButton(QStringLiteral("Watch"));
   WatchButton->setCheckable(true);
   ReadButton = new QPushButton(QStringLiteral("Read"));
@@ -200,6 +159,7 @@ void DevicesWindow::createControls() {
   SaveChartButton = new QPushButton(QStringLiteral("Save &chart..."));
   SaveLogButton = new QPushButton(QStringLiteral("Save log..."));
   Units = new TemperatureUnitChoice(iniPath_);
+  rows_->setUnit(Units->unit());
   auto* unitsLabel = new QLabel(QStringLiteral("Uni&ts:"));
   unitsLabel->setBuddy(Units);
   Chart = new ReadingChartBox(iniPath_);
@@ -212,56 +172,26 @@ void DevicesWindow::createControls() {
   Serving = new QLabel;
   Serving->hide();
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(SearchButton);
-  buttons->addWidget(FamilyFilter);
-  buttons->addWidget(WatchButton);
-  buttons->addWidget(ReadButton);
-  buttons->addWidget(readEveryLabel);
-  buttons->addWidget(ReadEvery);
-  buttons->addWidget(AlarmsButton);
-  buttons->addStretch();
-  auto* saving = new QHBoxLayout;  // a row of its own, so that the window can be narrow
-  saving->addWidget(ChartButton);
-  saving->addWidget(SaveChartButton);
-  saving->addWidget(unitsLabel);
-  saving->addWidget(Units);
-  saving->addStretch();
-  saving->addWidget(SaveLogButton);
-  auto* layout = new QVBoxLayout(this);
-  auto* listAndPane = new QSplitter(Qt::Horizontal);
-  listAndPane->addWidget(DeviceList);
-  listAndPane->addWidget(Pane);
-  listAndPane->setStretchFactor(0, 3);
-  listAndPane->setStretchFactor(1, 1);
-  listAndPane->setChildrenCollapsible(false);
-  layout->addWidget(listAndPane, 3);
-  layout->addLayout(buttons);
-  layout->addWidget(Chart, 3);
-  layout->addLayout(saving);
-  layout->addWidget(Log, 2);
-  layout->addWidget(LastSearch);
-  layout->addWidget(Serving);
+  layOut(readEveryLabel, unitsLabel);
 
-  setTabOrder(DeviceList, SearchButton);
-  setTabOrder(SearchButton, FamilyFilter);
-  setTabOrder(FamilyFilter, WatchButton);
-  setTabOrder(WatchButton, ReadButton);
-  setTabOrder(ReadButton, ReadEvery);
-  setTabOrder(ReadEvery, AlarmsButton);
-  setTabOrder(AlarmsButton, ChartButton);
-  setTabOrder(ChartButton, SaveChartButton);
-  setTabOrder(SaveChartButton, Units);
-  setTabOrder(Units, SaveLogButton);
-  setTabOrder(SaveLogButton, Log);
-  setTabOrder(Log, Chart->Span);
-  setTabOrder(Chart->Span, Chart->ResetZoomButton);
+  QWidget* const tabOrder[] = {DeviceList,   SearchButton,    FamilyFilter,  WatchButton, ReadButton,
+                               ReadEvery,    AlarmsButton,    OnlyInAlarm,   ChartButton, SaveChartButton,
+                               Units,        SaveLogButton,   Log,           Chart->Span, Chart->ResetZoomButton};
+  for (size_t next = 1; next < std::size(tabOrder); ++next) setTabOrder(tabOrder[next - 1], tabOrder[next]);
 
   connect(SearchButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::SearchClick); });
   connect(WatchButton, &QPushButton::toggled, this,
           [this](bool checked) { application_.Guard([&] { WatchToggled(checked); }); });
   connect(ReadButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::ReadClick); });
   connect(AlarmsButton, &QPushButton::clicked, this, [this] { guarded(&DevicesWindow::AlarmsClick); });
+  connect(OnlyInAlarm, &QCheckBox::toggled, this, [this](bool only) {
+    rows_->setOnlyInAlarm(only);
+    guarded(&DevicesWindow::showDevices);
+  });
+  connect(ReadEvery, &QSpinBox::valueChanged, this, [this](int seconds) {
+    readInterval_.setSeconds(seconds);
+    guarded(&DevicesWindow::readEveryChanged);
+  });
   connect(FamilyFilter, &QComboBox::currentIndexChanged, this,
           [this] { guarded(&DevicesWindow::filterChanged); });
   connect(Units, &QComboBox::currentIndexChanged, this, [this] { guarded(&DevicesWindow::unitChanged); });
@@ -272,6 +202,50 @@ void DevicesWindow::createControls() {
           [this] { guarded(&DevicesWindow::SaveChartClick); });
   connect(DeviceList, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { application_.Guard([&] { showContextMenu(at); }); });
+}
+
+// The list and the pane side by side over the buttons; under them the chart, then the
+// log, each splitter's parts as large as the user drags them.
+void DevicesWindow::layOut(QWidget* readEveryLabel, QWidget* unitsLabel) {
+  auto* buttons = new QHBoxLayout;
+  for (QWidget* widget : std::initializer_list<QWidget*>{SearchButton, FamilyFilter, WatchButton, ReadButton,
+                                                         readEveryLabel, ReadEvery, AlarmsButton, OnlyInAlarm})
+    buttons->addWidget(widget);
+  buttons->addStretch();
+  auto* saving = new QHBoxLayout;  // a row of its own, so that the window can be narrow
+  saving->addWidget(ChartButton);
+  saving->addWidget(SaveChartButton);
+  saving->addWidget(unitsLabel);
+  saving->addWidget(Units);
+  saving->addStretch();
+  saving->addWidget(SaveLogButton);
+  ListAndPane = new QSplitter(Qt::Horizontal);
+  ListAndPane->addWidget(DeviceList);
+  ListAndPane->addWidget(Pane->inScrollArea());
+  ListAndPane->setStretchFactor(0, 1);  // a wider window widens the list; the pane keeps its width
+  ListAndPane->setStretchFactor(1, 0);
+  ListAndPane->setChildrenCollapsible(false);
+  auto* upper = new QWidget;
+  auto* upperLayout = new QVBoxLayout(upper);
+  upperLayout->setContentsMargins(0, 0, 0, 0);
+  upperLayout->addWidget(ListAndPane, 1);
+  upperLayout->addLayout(buttons);
+  auto* lower = new QWidget;
+  auto* lowerLayout = new QVBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  lowerLayout->addLayout(saving);
+  lowerLayout->addWidget(Log, 1);
+  UpperAndChart = new QSplitter(Qt::Vertical);
+  for (QWidget* part : {upper, static_cast<QWidget*>(Chart), lower}) UpperAndChart->addWidget(part);
+  UpperAndChart->setStretchFactor(0, 3);
+  UpperAndChart->setStretchFactor(1, 3);
+  UpperAndChart->setStretchFactor(2, 2);
+  UpperAndChart->setChildrenCollapsible(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(UpperAndChart, 1);
+  layout->addWidget(LastSearch);
+  layout->addWidget(Serving);
+  layout_ = std::make_unique<DevicesLayout>(*DeviceList->header(), *ListAndPane, *UpperAndChart);
 }
 
 void DevicesWindow::createActions() {
@@ -301,9 +275,22 @@ void DevicesWindow::guarded(void (DevicesWindow::*handler)()) {
   application_.Guard([this, handler] { (this->*handler)(); });
 }
 
+// The first show lists the bus on an open port.
 void DevicesWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   DeviceList->setFocus();
+  if (opening_ != Opening::Due) return;
+  opening_ = Opening::Done;
+  if (!port_.Connected() || queue_.searchBusy()) return;
+  application_.Guard([this] { startRun(Asker::Opening, false, FamilyFilter->scope()); });
+  if (queue_.searchBusy()) opening_ = Opening::Searching;
+}
+
+// A click while the opening search runs takes its turn after it, instead of stopping it.
+bool DevicesWindow::afterOpening(void (DevicesWindow::*click)()) {
+  if (opening_ != Opening::Searching) return false;
+  afterOpening_ = click;
+  return true;
 }
 
 // Stops the watch and waits for a running search, so that the port is free for
@@ -314,17 +301,22 @@ void DevicesWindow::closeEvent(QCloseEvent* event) {
     queue_.stopAndJoin();
     showButtonsIdle();
   }
-  if (isVisible()) application_.Guard([this] { SaveDevicesPlacement(*this, iniPath_); });
+  if (isVisible())
+    application_.Guard([this] {
+      SaveDevicesPlacement(*this, iniPath_);
+      layout_->save(iniPath_);
+    });
   event->accept();
 }
 
 // Search, or stop the search that runs.
 void DevicesWindow::SearchClick() {
+  if (afterOpening(&DevicesWindow::SearchClick)) return;
   if (queue_.searchBusy()) {
     queue_.stopSearch();
     return;
   }
-  startRun(false, false, filterScope());
+  startRun(Asker::User, false, FamilyFilter->scope());
 }
 
 // Read, or stop the search or read that runs. While watching, the watch's next turn reads.
@@ -334,35 +326,31 @@ void DevicesWindow::ReadClick() {
     watchTick();
     return;
   }
+  if (afterOpening(&DevicesWindow::ReadClick)) return;
   if (queue_.searchBusy()) {
     queue_.stopSearch();
     return;
   }
-  startRun(false, true, filterScope());
+  startRun(Asker::User, true, FamilyFilter->scope());
 }
 
-// Converts every thermometer, then lists the devices that answer the alarm search.
+// Converts every thermometer, then marks the devices that answer the alarm search.
 void DevicesWindow::AlarmsClick() {
-  if (WatchButton->isChecked() || queue_.searchBusy()) return;
-  startRun(false, false, SearchScope::alarm());
-}
-
-SearchScope DevicesWindow::filterScope() const {
-  const int family = FamilyFilter->currentData().toInt();
-  return family < 0 ? SearchScope{} : SearchScope::ofFamily(static_cast<uint8_t>(family));
+  if (WatchButton->isChecked() || afterOpening(&DevicesWindow::AlarmsClick) || queue_.searchBusy()) return;
+  startRun(Asker::User, false, SearchScope::alarm());
 }
 
 // The list holds what the searches list: a new family starts it afresh.
 void DevicesWindow::filterChanged() {
   watcher_.clear();
   knownBus_.clear();
-  alarmList_.reset();
   showDevices();
 }
 
 // What is shown is shown again in the new unit; what is kept stays in °C.
 void DevicesWindow::unitChanged() {
   Units->save();
+  rows_->setUnit(Units->unit());
   Chart->setTemperatureUnit(Units->unit());
   showDevices();
 }
@@ -370,12 +358,13 @@ void DevicesWindow::unitChanged() {
 void DevicesWindow::WatchToggled(bool checked) {
   SearchButton->setEnabled(!checked);  // the watch does the searching
   AlarmsButton->setEnabled(!checked && !queue_.searchBusy());
+  readEveryChanged();  // the watch reads on its turns
   if (!checked) {
     watchTicker_.stop();
     queue_.stopSearch();
     return;
   }
-  lastReadStarted_.reset();  // a watch with reads starts with one
+  readInterval_.forget();  // a watch with reads starts with one
   knownBus_.clear();  // and with a search of the whole bus
   watchTicker_.start();
 }
@@ -385,18 +374,30 @@ void DevicesWindow::WatchToggled(bool checked) {
 // the wire brings the next turn when it ends, a busy wire one soon.
 void DevicesWindow::watchTick() {
   if (queue_.searchBusy()) return;
-  startRun(true, readRequested_ || readDue(), filterScope());
+  startRun(Asker::Watch, readRequested_ || readInterval_.due(), FamilyFilter->scope());
   if (!queue_.searchBusy()) watchTicker_.next();
 }
 
-bool DevicesWindow::readDue() const {
-  const std::chrono::seconds interval(ReadEvery->value());
-  if (interval.count() == 0) return false;  // "off"
-  return !lastReadStarted_ || std::chrono::steady_clock::now() - *lastReadStarted_ >= interval;
+// Without the watch "Read every" has a timer of its own.
+void DevicesWindow::readEveryChanged() {
+  if (WatchButton->isChecked())
+    readInterval_.stop();  // the watch reads on its turns
+  else
+    readInterval_.schedule();
+}
+
+void DevicesWindow::readEveryTick() {
+  if (WatchButton->isChecked() || readInterval_.off()) return;
+  if (!queue_.searchBusy()) startRun(Asker::Interval, true, FamilyFilter->scope());
+  if (queue_.searchBusy())
+    readInterval_.schedule();  // the next one counts from this one's start
+  else
+    readInterval_.retrySoon(kWorkRetryInterval);  // the wire is held
 }
 
 // A watch tick finding the wire busy simply waits for the next one.
-void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope scope) {
+void DevicesWindow::startRun(Asker asker, bool readThermometers, SearchScope scope) {
+  const bool fromWatch = asker == Asker::Watch;
   // A watch over the whole bus verifies what it found last; a family's search walks
   // only that family's branch.
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
@@ -406,7 +407,7 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
     case BusWorkQueue::SearchStart::Busy:
       return;
     case BusWorkQueue::SearchStart::WireHeld:
-      if (!fromWatch)
+      if (asker == Asker::User || asker == Asker::Opening)
         LastSearch->setText(QStringLiteral("The port is busy: a command of the main window runs."));
       return;
     case BusWorkQueue::SearchStart::PortClosed:
@@ -417,11 +418,11 @@ void DevicesWindow::startRun(bool fromWatch, bool readThermometers, SearchScope 
   }
   if (fromWatch) watchTicker_.started();
   alarmsRunning_ = scope.kind == SearchScope::Kind::Alarm;
-  if (!fromWatch && !alarmsRunning_)
+  if (asker == Asker::User && !alarmsRunning_)
     (readThermometers ? ReadButton : SearchButton)->setText(QStringLiteral("Stop"));
   AlarmsButton->setEnabled(false);
   if (readThermometers) {
-    lastReadStarted_ = std::chrono::steady_clock::now();
+    readInterval_.started();
     readRequested_ = false;
   }
 }
@@ -440,14 +441,13 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
     return;
   }
   if (alarmsRunning_) return alarmsFinished(*run.result);
-  alarmList_.reset();
   knownBus_ = KnownBus(*run.result);
   const auto events = watcher_.update(*run.result, clock_());
   logEvents(events);
   std::string summary = SearchSummaryText(*run.result);
   if (run.reading) {
     logReadings(*run.reading);
-    summary += "; " + readingSummary(*run.reading, filterScope());
+    summary += "; " + readingSummary(*run.reading, FamilyFilter->scope());
   }
   if (!run.adapterFound.empty()) summary = queue_.portName() + ": " + run.adapterFound + "; " + summary;
   const bool news = !events.empty() || run.reading || run.portError || !run.errorText.empty() ||
@@ -468,36 +468,29 @@ void DevicesWindow::logReadings(const BusReading& reading) {
   const auto now = clock_();
   for (const DeviceReading& device : reading.readings) {
     readings_[device.code] = device;
-    const QString code = text(RomCodeText(device.code));
-    if (device.reading.kind == ReadingKind::Temperature)
-      Chart->addReading({code, {}, kCelsius}, legendOf(device.code), now, device.reading.celsius());
-    if (device.family)
-      for (const PropertyValue& value : device.family->values)
-        if (const auto line = chartLineOf(device.code, value))
-          Chart->addReading(*line, legendOf(device.code), now, QString::fromStdString(value.text).toDouble());
+    rows_->setInAlarm(device.code, device.inAlarm);  // as the latest reading says
+    for (const ChartPoint& point : ChartPointsOf(device))
+      Chart->addReading(point.line, legendOf(device.code), now, point.value);
     const DeviceEvent event = ReadingEvent(now, device);
     Log->appendPlainText(text(DeviceLogLine(event, nameOf(device.code), Units->unit())));
     events_.push_back(event);
   }
 }
 
-// The list shows only the devices that answered, until the next search; the
-// watch's record of the bus stays as it was.
+// The devices that answered are marked and the list shows only those, until "Only in
+// alarm" is turned off; the others are marked no more. One not listed yet has arrived.
 void DevicesWindow::alarmsFinished(const SearchResult& result) {
   if (result.outcome != SearchOutcome::Devices) {
     LastSearch->setText(text(SearchSummaryText(result)));
     return;
   }
-  const auto now = clock_();
-  std::vector<WatchedDevice> alarms;
-  for (const FoundDevice& found : result.devices) {
-    WatchedDevice device{found.code, found.crcCorrect, now, now, true, 0, found.shortestHold};
-    for (const WatchedDevice& known : watcher_.devices())
-      if (known.code == found.code) device.firstSeen = known.firstSeen;
-    alarms.push_back(device);
-  }
-  alarmList_ = std::move(alarms);
-  showDevices();
+  logEvents(watcher_.announce(result.devices, clock_()));
+  for (const WatchedDevice& device : watcher_.devices()) rows_->setInAlarm(device.code, false);
+  for (const FoundDevice& found : result.devices) rows_->setInAlarm(found.code, true);
+  if (OnlyInAlarm->isChecked())
+    showDevices();
+  else
+    OnlyInAlarm->setChecked(true);  // shows them
   const size_t count = result.devices.size();
   LastSearch->setText(count == 0 ? QStringLiteral("No device is in alarm.")
                                  : QStringLiteral("In alarm: %1").arg(text(SearchSummaryText(result))));
@@ -518,6 +511,7 @@ void DevicesWindow::ServeBus(bool on) {
 void DevicesWindow::showProblem(const QString& problem) {
   const bool watching = WatchButton->isChecked();
   stopWatch();
+  readInterval_.stop();
   LastSearch->setText(watching ? problem + QStringLiteral(" The watch is stopped.") : problem);
 }
 
@@ -530,79 +524,39 @@ void DevicesWindow::stopWatch() {
   queue_.stopSearch();
 }
 
-// Rows stay where they are, so that a selection survives the watch's updates.
 void DevicesWindow::showDevices() {
-  const auto& devices = alarmList_ ? *alarmList_ : watcher_.devices();
-  const QSignalBlocker quiet(DeviceList);  // no edits, no new selection while filling
-  while (DeviceList->topLevelItemCount() > static_cast<int>(devices.size()))
-    delete DeviceList->takeTopLevelItem(DeviceList->topLevelItemCount() - 1);
-  while (DeviceList->topLevelItemCount() < static_cast<int>(devices.size())) {
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    DeviceList->addTopLevelItem(item);
+  {
+    const QSignalBlocker quiet(DeviceList);  // no edits, no new selection while filling
+    rows_->show(watcher_.devices(), readings_);
   }
-  rowCodes_.clear();
-  // The columns are fitted to their contents once, not at every cell: that measures them all.
-  DeviceList->header()->setSectionResizeMode(QHeaderView::Interactive);
-  for (size_t row = 0; row < devices.size(); ++row) {
-    showRow(*DeviceList->topLevelItem(static_cast<int>(row)), devices[row]);
-    rowCodes_.push_back(devices[row].code);
-  }
-  DeviceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  DeviceList->viewport()->update();
   showSelected();
-}
-
-void DevicesWindow::showRow(QTreeWidgetItem& item, const WatchedDevice& device) {
-  item.setText(NameColumn, text(nameOf(device.code)));
-  item.setText(RomCodeColumn, text(RomCodeText(device.code)));
-  // The part, short enough to leave the Reading in view; the whole name on pointing.
-  const FamilyEntry* family = FindFamily(device.code[0]);
-  item.setText(FamilyColumn, family ? QString::fromUtf8(family->parts) : text(FamilyText(device.code[0])));
-  item.setToolTip(FamilyColumn, text(FamilyName(device.code[0])));
-  item.setText(CrcColumn, device.crcCorrect ? QStringLiteral("correct") : QStringLiteral("wrong"));
-  item.setText(FirstSeenColumn, text(LocalClockText(device.firstSeen)));
-  item.setText(LastSeenColumn, text(LocalClockText(device.lastSeen)));
-  item.setText(StateColumn, device.present ? QStringLiteral("present") : QStringLiteral("gone"));
-  const auto reading = readings_.find(device.code);
-  const DeviceReading* read = reading == readings_.end() ? nullptr : &reading->second;
-  item.setText(ReadingColumn, read ? text(Units->unit().inText(DeviceReadingText(*read))) : QString());
-  const bool inAlarm = read && read->inAlarm;
-  item.setIcon(ReadingColumn, inAlarm ? DeviceList->style()->standardIcon(QStyle::SP_MessageBoxWarning)
-                                      : QIcon());
-  item.setToolTip(ReadingColumn, inAlarm ? alarmText(*read, Units->unit()) : QString());
-  item.setText(PowerColumn, read ? text(PowerSupplyText(*read)) : QString());
-  const auto margin = ShorterHold(device.shortestHold, read ? read->shortestHold : std::nullopt);
-  item.setText(MarginColumn, margin ? text(HoldRangeText(*margin)) : QString());
-  item.setToolTip(MarginColumn, margin ? text(HoldTooltipText(*margin)) : QString());
 }
 
 // The pane follows the current row, and is told again of its device's news.
 void DevicesWindow::showSelected() {
-  const int row = DeviceList->currentItem() ? DeviceList->indexOfTopLevelItem(DeviceList->currentItem()) : -1;
-  if (row < 0 || row >= static_cast<int>(rowCodes_.size())) return Pane->showDevice(std::nullopt);
-  PaneDevice device{.code = rowCodes_[static_cast<size_t>(row)], .name = text(nameOf(rowCodes_[static_cast<size_t>(row)]))};
+  const std::optional<RomCode> code = rows_->current();
+  if (!code) return Pane->showDevice(std::nullopt);
+  PaneDevice device{.code = *code, .name = text(nameOf(*code))};
   device.unit = Units->unit();
   if (const auto read = readings_.find(device.code); read != readings_.end()) device.reading = read->second;
-  const auto& devices = alarmList_ ? *alarmList_ : watcher_.devices();
-  for (const WatchedDevice& watched : devices)
+  for (const WatchedDevice& watched : watcher_.devices())
     if (watched.code == device.code)
       device.margin = ShorterHold(watched.shortestHold, device.reading ? device.reading->shortestHold : std::nullopt);
   Pane->showDevice(device);
 }
 
 void DevicesWindow::NameClick() {
-  if (QTreeWidgetItem* item = DeviceList->currentItem()) DeviceList->editItem(item, NameColumn);
+  if (QTreeWidgetItem* item = DeviceList->currentItem()) DeviceList->editItem(item, Column::NameColumn);
 }
 
 // A name that cannot be kept, or a file that cannot be written, gives the error box
 // and the old name back.
 void DevicesWindow::nameEdited(QTreeWidgetItem* item, int column) {
-  if (column != NameColumn) return;
-  const int row = DeviceList->indexOfTopLevelItem(item);
-  if (row < 0 || row >= static_cast<int>(rowCodes_.size())) return;
-  const RomCode code = rowCodes_[static_cast<size_t>(row)];
-  const std::string name = item->text(NameColumn).toStdString();
+  if (column != Column::NameColumn) return;
+  const std::optional<RomCode> row = rows_->codeAt(DeviceList->indexOfTopLevelItem(item));
+  if (!row) return;
+  const RomCode code = *row;
+  const std::string name = item->text(Column::NameColumn).toStdString();
   if (name == nameOf(code)) return;
   try {
     names_.setName(code, name);
@@ -630,48 +584,15 @@ QString DevicesWindow::legendOf(const RomCode& code) const {
   return text(name.empty() ? RomCodeText(code) : name);
 }
 
-// One column of a row, or (column < 0) all of its columns separated by tabs.
-QString DevicesWindow::rowText(const QTreeWidgetItem& item, int column) const {
-  if (column >= 0) return item.text(column);
-  QStringList cells;
-  for (int c = 0; c < DeviceList->columnCount(); ++c) cells << item.text(c);
-  return cells.join('\t');
-}
+void DevicesWindow::CopyRowsClick() { rows_->copySelected(-1); }
 
-// The selected rows in list order; the current row when none is selected.
-QStringList DevicesWindow::selectedRows(int column) const {
-  QStringList lines;
-  for (int row = 0; row < DeviceList->topLevelItemCount(); ++row) {
-    const QTreeWidgetItem* item = DeviceList->topLevelItem(row);
-    if (item->isSelected()) lines << rowText(*item, column);
-  }
-  if (lines.isEmpty() && DeviceList->currentItem())
-    lines << rowText(*DeviceList->currentItem(), column);
-  return lines;
-}
+void DevicesWindow::CopyRomCodeClick() { rows_->copySelected(Column::RomCodeColumn); }
 
-void DevicesWindow::CopyRowsClick() {
-  const QStringList rows = selectedRows(-1);
-  if (!rows.isEmpty()) QGuiApplication::clipboard()->setText(rows.join('\n'));
-}
-
-void DevicesWindow::CopyRomCodeClick() {
-  const QStringList codes = selectedRows(RomCodeColumn);
-  if (!codes.isEmpty()) QGuiApplication::clipboard()->setText(codes.join('\n'));
-}
-
-void DevicesWindow::CopyBusPathClick() {
-  QStringList paths;
-  for (const QString& code : selectedRows(RomCodeColumn)) {
-    for (const RomCode& device : rowCodes_)
-      if (text(RomCodeText(device)) == code) paths << text(BusPathText(device));
-  }
-  if (!paths.isEmpty()) QGuiApplication::clipboard()->setText(paths.join('\n'));
-}
+void DevicesWindow::CopyBusPathClick() { rows_->copyBusPaths(); }
 
 void DevicesWindow::showContextMenu(const QPoint& at) {
   QMenu menu(this);
-  const bool hasRow = !selectedRows(RomCodeColumn).isEmpty();
+  const bool hasRow = !rows_->selected(Column::RomCodeColumn).isEmpty();
   const auto add = [&](const QString& caption, void (DevicesWindow::*handler)()) {
     QAction* action = menu.addAction(caption);
     action->setEnabled(hasRow);

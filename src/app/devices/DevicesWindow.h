@@ -3,8 +3,10 @@
 // thermometers read on demand or at an interval while watching, and a log of the
 // devices that arrived and left and of the readings, and a chart of the readings.
 // Devices have names the user gives them (kept in [Names]); the pane beside the list
-// shows the selected device and what it can do. "Alarms" lists the devices in alarm,
-// and a family filter narrows every search to one family.
+// shows the selected device and what it can do. "Alarms" marks the devices in alarm and
+// "Only in alarm" hides the others; a family filter narrows every search to one family.
+// The window searches when it opens on an open port; "Read every" reads at its interval
+// with or without the watch.
 //
 // Each search and the pane's work run in turn on the bus-work queue, which holds the
 // wire meanwhile; the main window's commands do not start meanwhile, and a search does
@@ -21,21 +23,27 @@
 #include <vector>
 
 #include "DeviceNames.h"
+#include "DeviceRows.h"
 #include "DevicePanel.h"
 #include "BusWorkQueue.h"
 #include "DeviceSearchRunner.h"
 #include "DeviceReading.h"
 #include "DeviceWatcher.h"
+#include "ReadInterval.h"
 #include "WatchTicker.h"
 
 class DevicePane;
+class DevicesLayout;
+class FamilyChoiceBox;
 class OwServer;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ReadingChartBox;
@@ -51,6 +59,7 @@ class DevicesWindow : public QWidget {
   static constexpr int kHelpContext = 1400;
   static constexpr int kPaneHelpContext = 1410;  // names, the chart and the panels
   static constexpr std::chrono::milliseconds kWorkRetryInterval{250};  // the pane's work waiting for the wire
+  static constexpr QSize kDefaultSize{1200, 860};  // every column, the pane and the chart in view at first
 
   DevicesWindow(TComPort& port, WireAccess& wire, TApplication& application,
                 std::string iniPath, QWidget* parent = nullptr);
@@ -59,11 +68,14 @@ class DevicesWindow : public QWidget {
   QTreeWidget* DeviceList;
   DevicePane* Pane;  // the selected device
   QPushButton* SearchButton;  // "Stop" while a search of its own runs
-  QComboBox* FamilyFilter;    // "All families", or the one family every search lists
+  FamilyChoiceBox* FamilyFilter;
   QPushButton* WatchButton;   // checked while watching
   QPushButton* ReadButton;    // "Stop" while a read of its own runs
-  QSpinBox* ReadEvery;        // seconds between reads while watching; 0 is "off"
-  QPushButton* AlarmsButton;  // lists only the devices in alarm
+  QSpinBox* ReadEvery;        // seconds between reads; 0 is "off"
+  QPushButton* AlarmsButton;  // marks the devices in alarm, and shows only those
+  QCheckBox* OnlyInAlarm;     // the list shows only the devices marked in alarm
+  QSplitter* ListAndPane;
+  QSplitter* UpperAndChart;   // the list and the pane, the chart, the log
   QPushButton* ChartButton;      // checked while the chart is shown
   QPushButton* SaveChartButton;
   QPushButton* SaveLogButton;
@@ -90,6 +102,8 @@ class DevicesWindow : public QWidget {
 
   // True while a search or a read holds the wire and the worker uses the port.
   bool BusOperationRunning() const { return queue_.running(); }
+  // The search the window makes when it is first shown has ended, or was not made.
+  bool OpeningSearchDone() const { return opening_ == Opening::Done; }
   DeviceSearchRunner& Runner() { return queue_.runner(); }
   BusWorkQueue& Queue() { return queue_; }
 
@@ -111,12 +125,16 @@ class DevicesWindow : public QWidget {
 
  private:
   void createControls();
+  void layOut(QWidget* readEveryLabel, QWidget* unitsLabel);
   void createActions();
   void guarded(void (DevicesWindow::*handler)());
   void watchTick();
-  bool readDue() const;
-  void startRun(bool fromWatch, bool readThermometers, SearchScope scope);
-  SearchScope filterScope() const;
+  void readEveryChanged();
+  void readEveryTick();
+  // Who asked for a run: a click, the window's opening, the watch, or "Read every".
+  enum class Asker { User, Opening, Watch, Interval };
+  bool afterOpening(void (DevicesWindow::*click)());
+  void startRun(Asker asker, bool readThermometers, SearchScope scope);
   void filterChanged();
   void unitChanged();
   void searchFinished(const DeviceSearchRun& run);
@@ -126,7 +144,6 @@ class DevicesWindow : public QWidget {
   void showButtonsIdle();
   void stopWatch();
   void showDevices();
-  void showRow(QTreeWidgetItem& item, const WatchedDevice& device);
   void showSelected();
   void nameEdited(QTreeWidgetItem* item, int column);
   void loadNames();
@@ -134,9 +151,8 @@ class DevicesWindow : public QWidget {
   QString legendOf(const RomCode& code) const;
   void showProblem(const QString& text);
   void showContextMenu(const QPoint& at);
-  QStringList selectedRows(int column) const;
-  QString rowText(const QTreeWidgetItem& item, int column) const;
 
+  TComPort& port_;
   TApplication& application_;
   std::string iniPath_;
   BusWorkQueue queue_;
@@ -146,13 +162,16 @@ class DevicesWindow : public QWidget {
   std::map<RomCode, DeviceReading> readings_;  // the latest of each thermometer
   DeviceNames names_;
   std::map<RomCode, std::string> nameList_;  // as last read or written
-  std::vector<RomCode> rowCodes_;            // the device of each row
-  std::optional<std::vector<WatchedDevice>> alarmList_;  // while the list shows the alarms
+  std::unique_ptr<DeviceRows> rows_;
+  std::unique_ptr<DevicesLayout> layout_;
   bool alarmsRunning_ = false;
-  std::optional<std::chrono::steady_clock::time_point> lastReadStarted_;
+  enum class Opening { Due, Searching, Done };
+  Opening opening_ = Opening::Due;  // the search of the first show
+  void (DevicesWindow::*afterOpening_)() = nullptr;  // a click during it
   bool readRequested_ = false;  // by Read while watching, for the watch's next turn
   std::vector<RomCode> knownBus_;  // found by the watch's last search: the next verifies it
   WatchTicker watchTicker_;
+  ReadInterval readInterval_;
   SavePathChooser savePathChooser_;
   SavePathChooser chartPathChooser_;
   Clock clock_ = [] { return std::chrono::system_clock::now(); };

@@ -3,7 +3,7 @@
 #include <QBrush>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -62,9 +62,13 @@ MemoryPanel::MemoryPanel(BusRunner runner, QWidget* parent)
   Hex->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   Hex->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   Hex->setMinimumHeight(160);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* button : {ReadButton, WriteButton, SaveButton, LoadButton}) buttons->addWidget(button);
-  buttons->addStretch();
+  // Two rows of two: the pane stays narrow enough for the list beside it.
+  auto* buttons = new QGridLayout;
+  buttons->addWidget(ReadButton, 0, 0);
+  buttons->addWidget(WriteButton, 0, 1);
+  buttons->addWidget(SaveButton, 1, 0);
+  buttons->addWidget(LoadButton, 1, 1);
+  buttons->setColumnStretch(2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Summary);

@@ -20,6 +20,7 @@ ReadOnlyPanel::ReadOnlyPanel(BusRunner runner, const QString& reading, QWidget* 
   layout->addLayout(form_);
   layout->addWidget(ReadButton, 0, Qt::AlignLeft);
   layout->addWidget(Status);
+  layout->addStretch();  // the values and "Read again" together at the top
   connect(ReadButton, &QPushButton::clicked, this, [this] { ReadClick(); });
 }
 

@@ -43,6 +43,15 @@ SwitchPanel::SwitchPanel(BusRunner runner, QWidget* parent)
     grid->addWidget(Activity.back(), row + 1, 4);
     connect(SwitchButton.back(), &QPushButton::clicked, this, [this, row] { SwitchClick(row); });
   }
+  // The buttons' and the activity's columns hold their width with no channel shown: the
+  // pane does not widen when they come.
+  const int widths[] = {QPushButton(QStringLiteral("Switch off")).sizeHint().width(),
+                        ActivityHeader->sizeHint().width()};
+  for (int column : {3, 4}) {
+    auto* keepsWidth = new QWidget;
+    keepsWidth->setFixedSize(widths[column - 3], 0);
+    grid->addWidget(keepsWidth, kMostChannels + 1, column);
+  }
   Status->setWordWrap(true);
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* buttons = new QHBoxLayout;
@@ -54,6 +63,7 @@ SwitchPanel::SwitchPanel(BusRunner runner, QWidget* parent)
   layout->addLayout(grid);
   layout->addLayout(buttons);
   layout->addWidget(Status);
+  layout->addStretch();  // the pane is as tall as its tallest panel
   connect(ReadButton, &QPushButton::clicked, this, [this] { ReadClick(); });
   connect(ResetActivityButton, &QPushButton::clicked, this, [this] { ResetActivityClick(); });
   showState({});

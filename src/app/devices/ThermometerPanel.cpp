@@ -45,6 +45,7 @@ ThermometerPanel::ThermometerPanel(BusRunner runner, QWidget* parent)
       Status(new QLabel) {
   Status->setWordWrap(true);
   Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Reading->setWordWrap(true);  // a parasite device's warning does not widen the pane
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Last reading:"), Reading);
@@ -62,6 +63,7 @@ ThermometerPanel::ThermometerPanel(BusRunner runner, QWidget* parent)
   layout->addLayout(form);
   layout->addLayout(buttons);
   layout->addWidget(Status);
+  layout->addStretch();  // the pane is as tall as its tallest panel
 
   connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyClick(); });
   connect(UndoButton, &QPushButton::clicked, this, [this] { UndoClick(); });

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -367,6 +368,8 @@ QByteArray QtReadingChart::image(const QByteArray& format) {
     plotsArea_->resize(kImageSizeUnshown.expandedTo(QSize(0, shown * kPlotHeight)));
   }
   plotsArea_->layout()->activate();
+  // The axes take a new label format at their next layout: before the picture, not after.
+  for (auto& [unit, plot] : plots_) plot.chart->layout()->activate();
   const QSize size = plotsArea_->size();
   QByteArray bytes;
   QBuffer buffer(&bytes);
