@@ -1,5 +1,6 @@
 #include "DeviceRows.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -46,6 +47,28 @@ DeviceRows::DeviceRows(QTreeWidget& list, NameOf nameOf) : list_(list), nameOf_(
   list_.setIconSize(QSize(line, line));
   list_.setSelectionMode(QAbstractItemView::ExtendedSelection);
   fitColumns();
+}
+
+void DeviceRows::editNamesInPlace(NameEdited edited) {
+  list_.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* rename = new QAction(&list_);
+  rename->setShortcut(Qt::Key_F2);
+  rename->setShortcutContext(Qt::WidgetShortcut);
+  list_.addAction(rename);
+  QObject::connect(rename, &QAction::triggered, &list_, [this] { editCurrentName(); });
+  QObject::connect(&list_, &QTreeWidget::itemDoubleClicked, &list_, [this](QTreeWidgetItem* item, int column) {
+    if (column == NameColumn) list_.editItem(item, NameColumn);
+  });
+  QObject::connect(&list_, &QTreeWidget::itemChanged, &list_,
+                   [this, edited = std::move(edited)](QTreeWidgetItem* item, int column) {
+                     if (column != NameColumn) return;
+                     if (const auto code = codeAt(list_.indexOfTopLevelItem(item)))
+                       edited(*code, item->text(NameColumn).toStdString());
+                   });
+}
+
+void DeviceRows::editCurrentName() {
+  if (QTreeWidgetItem* item = list_.currentItem()) list_.editItem(item, NameColumn);
 }
 
 // Widths the user sets stay as they are whatever rows come: none is fitted to its contents.

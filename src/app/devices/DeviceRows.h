@@ -27,9 +27,15 @@ class DeviceRows {
   enum Column { NameColumn, RomCodeColumn, FamilyColumn, CrcColumn, FirstSeenColumn, LastSeenColumn,
                 StateColumn, ReadingColumn, PowerColumn, MarginColumn, ColumnCount };
   using NameOf = std::function<std::string(const RomCode&)>;
+  using NameEdited = std::function<void(const RomCode& code, const std::string& name)>;
 
   // Sets up `list`'s columns, each wide enough for its usual contents.
   DeviceRows(QTreeWidget& list, NameOf nameOf);
+
+  // The Name column alone is edited in place, on F2 or a double click; `edited` gets each
+  // change, also one that keeps the name as it was.
+  void editNamesInPlace(NameEdited edited);
+  void editCurrentName();
 
   // Fills the list with `devices`, those in alarm marked; only those with onlyInAlarm().
   void show(const std::vector<WatchedDevice>& devices, const std::map<RomCode, DeviceReading>& readings);

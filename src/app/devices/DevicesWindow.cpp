@@ -3,19 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QSplitter>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -30,8 +26,8 @@
 #include "DevicesPlacement.h"
 #include "FamilyChoiceBox.h"
 #include "HexText.h"
-#include "SuggestedFileName.h"
 #include "KnownBusSearch.h"
+#include "SuggestedFileName.h"
 #include "LogView.h"
 #include "ReadingChartBox.h"
 #include "ServerSettings.h"
@@ -39,7 +35,6 @@
 #include "TComPort.h"
 #include "TemperatureUnitChoice.h"
 #include "WholeFileSave.h"
-#include "WireAccess.h"
 
 namespace {
 
@@ -89,7 +84,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
     layout()->activate();  // the splitters as large as the window makes them
     layout_->load(iniPath_, Pane->sizeHint().height() + SearchButton->sizeHint().height() + 8);
   });
-  application_.Guard([this] { loadNames(); });
+  application_.Guard([this] { names_.reload(); });
   connect(&queue_, &BusWorkQueue::searchFinished, this, [this](const DeviceSearchRun& run) {
     const bool opened = opening_ == Opening::Searching;
     if (opened) opening_ = Opening::Done;
@@ -115,19 +110,10 @@ DevicesWindow::~DevicesWindow() { watchTicker_.stop(); }
 
 void DevicesWindow::createControls() {
   DeviceList = new QTreeWidget;
-  rows_ = std::make_unique<DeviceRows>(*DeviceList, [this](const RomCode& code) { return nameOf(code); });
+  rows_ = std::make_unique<DeviceRows>(*DeviceList, [this](const RomCode& code) { return names_.nameOf(code); });
   DeviceList->setContextMenuPolicy(Qt::CustomContextMenu);
-  DeviceList->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the name only, below
-  auto* rename = new QAction(DeviceList);
-  rename->setShortcut(Qt::Key_F2);
-  rename->setShortcutContext(Qt::WidgetShortcut);
-  DeviceList->addAction(rename);
-  connect(rename, &QAction::triggered, this, [this] { guarded(&DevicesWindow::NameClick); });
-  connect(DeviceList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
-    if (column == Column::NameColumn) DeviceList->editItem(item, Column::NameColumn);
-  });
-  connect(DeviceList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    application_.Guard([&] { nameEdited(item, column); });
+  rows_->editNamesInPlace([this](const RomCode& code, const std::string& name) {
+    application_.Guard([&] { nameEdited(code, name); });
   });
   connect(DeviceList, &QTreeWidget::currentItemChanged, this,
           [this] { application_.Guard([this] { showSelected(); }); });
@@ -460,7 +446,7 @@ void DevicesWindow::searchFinished(const DeviceSearchRun& run) {
 
 void DevicesWindow::logEvents(const std::vector<DeviceEvent>& events) {
   for (const DeviceEvent& event : events)
-    Log->appendPlainText(text(DeviceLogLine(event, nameOf(event.code), Units->unit())));
+    Log->appendPlainText(text(DeviceLogLine(event, names_.nameOf(event.code), Units->unit())));
   events_.insert(events_.end(), events.begin(), events.end());
 }
 
@@ -470,9 +456,9 @@ void DevicesWindow::logReadings(const BusReading& reading) {
     readings_[device.code] = device;
     rows_->setInAlarm(device.code, device.inAlarm);  // as the latest reading says
     for (const ChartPoint& point : ChartPointsOf(device))
-      Chart->addReading(point.line, legendOf(device.code), now, point.value);
+      Chart->addReading(point.line, names_.legendOf(device.code), now, point.value);
     const DeviceEvent event = ReadingEvent(now, device);
-    Log->appendPlainText(text(DeviceLogLine(event, nameOf(device.code), Units->unit())));
+    Log->appendPlainText(text(DeviceLogLine(event, names_.nameOf(device.code), Units->unit())));
     events_.push_back(event);
   }
 }
@@ -500,7 +486,7 @@ void DevicesWindow::ServeBus(bool on) {
   server_.reset();
   Serving->hide();
   if (!on) return;
-  server_ = StartServer(queue_, ReadServerSettings(iniPath_), [this] { return names_.all(); });
+  server_ = StartServer(queue_, ReadServerSettings(iniPath_), [this] { return names_.inFile(); });
   const auto show = [this] { Serving->setText(text(ServingText(*server_))); };
   connect(server_.get(), &OwServer::clientsChanged, this, show);
   show();
@@ -536,7 +522,7 @@ void DevicesWindow::showDevices() {
 void DevicesWindow::showSelected() {
   const std::optional<RomCode> code = rows_->current();
   if (!code) return Pane->showDevice(std::nullopt);
-  PaneDevice device{.code = *code, .name = text(nameOf(*code))};
+  PaneDevice device{.code = *code, .name = text(names_.nameOf(*code))};
   device.unit = Units->unit();
   if (const auto read = readings_.find(device.code); read != readings_.end()) device.reading = read->second;
   for (const WatchedDevice& watched : watcher_.devices())
@@ -545,43 +531,20 @@ void DevicesWindow::showSelected() {
   Pane->showDevice(device);
 }
 
-void DevicesWindow::NameClick() {
-  if (QTreeWidgetItem* item = DeviceList->currentItem()) DeviceList->editItem(item, Column::NameColumn);
-}
+void DevicesWindow::NameClick() { rows_->editCurrentName(); }
 
 // A name that cannot be kept, or a file that cannot be written, gives the error box
 // and the old name back.
-void DevicesWindow::nameEdited(QTreeWidgetItem* item, int column) {
-  if (column != Column::NameColumn) return;
-  const std::optional<RomCode> row = rows_->codeAt(DeviceList->indexOfTopLevelItem(item));
-  if (!row) return;
-  const RomCode code = *row;
-  const std::string name = item->text(Column::NameColumn).toStdString();
-  if (name == nameOf(code)) return;
+void DevicesWindow::nameEdited(const RomCode& code, const std::string& name) {
+  if (name == names_.nameOf(code)) return;
   try {
-    names_.setName(code, name);
+    names_.rename(code, name);
   } catch (...) {
     showDevices();
     throw;
   }
-  if (name.empty())
-    nameList_.erase(code);
-  else
-    nameList_[code] = name;
-  Chart->setLegend(text(RomCodeText(code)), legendOf(code));
+  Chart->setLegend(text(RomCodeText(code)), names_.legendOf(code));
   showDevices();
-}
-
-void DevicesWindow::loadNames() { nameList_ = names_.all(); }
-
-std::string DevicesWindow::nameOf(const RomCode& code) const {
-  const auto found = nameList_.find(code);
-  return found == nameList_.end() ? std::string() : found->second;
-}
-
-QString DevicesWindow::legendOf(const RomCode& code) const {
-  const std::string name = nameOf(code);
-  return text(name.empty() ? RomCodeText(code) : name);
 }
 
 void DevicesWindow::CopyRowsClick() { rows_->copySelected(-1); }
@@ -607,7 +570,7 @@ void DevicesWindow::showContextMenu(const QPoint& at) {
 void DevicesWindow::SaveLogClick() {
   const QString path = savePathChooser_(this);
   if (path.isEmpty()) return;
-  SaveWhole(path.toStdString(), DeviceLogCsv(events_, nameList_, Units->unit()), "log");
+  SaveWhole(path.toStdString(), DeviceLogCsv(events_, names_.all(), Units->unit()), "log");
 }
 
 // PNG unless the name ends in .svg; a name without an ending gets .png.

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceNames.h"
+#include "ShownNames.h"
 #include "DeviceRows.h"
 #include "DevicePanel.h"
 #include "BusWorkQueue.h"
@@ -145,10 +145,7 @@ class DevicesWindow : public QWidget {
   void stopWatch();
   void showDevices();
   void showSelected();
-  void nameEdited(QTreeWidgetItem* item, int column);
-  void loadNames();
-  std::string nameOf(const RomCode& code) const;
-  QString legendOf(const RomCode& code) const;
+  void nameEdited(const RomCode& code, const std::string& name);
   void showProblem(const QString& text);
   void showContextMenu(const QPoint& at);
 
@@ -160,8 +157,7 @@ class DevicesWindow : public QWidget {
   DeviceWatcher watcher_;
   std::vector<DeviceEvent> events_;  // the log, in order
   std::map<RomCode, DeviceReading> readings_;  // the latest of each thermometer
-  DeviceNames names_;
-  std::map<RomCode, std::string> nameList_;  // as last read or written
+  ShownNames names_;
   std::unique_ptr<DeviceRows> rows_;
   std::unique_ptr<DevicesLayout> layout_;
   bool alarmsRunning_ = false;
