@@ -28,6 +28,7 @@ TEST(ChartTicks, ValuesGoInStepsOfOneTwoOrFiveTimesAPowerOfTen) {
       {-8.7, 90.0, 50, -50, 100, 0},  // the chart that had -8.7 / 15.9 / 40.6 ...
       {19.3, 23.1, 1, 19, 24, 0},
       {21.5, 21.5, 1, 20, 23, 0},     // one value: a range around it
+      {49.9, 49.9, 2, 46, 54, 0},     // a step of 1 would give 6 intervals after rounding
       {4.98, 5.03, 0.01, 4.98, 5.03, 2},
       {0, 1234, 500, 0, 1500, 0},
       {-55, 125, 50, -100, 150, 0},

@@ -59,6 +59,9 @@ MemoryPanel::MemoryPanel(BusRunner runner, QWidget* parent)
   for (int column = 0; column < kBytesPerRow; ++column) headers << QString::number(column, 16).toUpper();
   headers << QStringLiteral("Text");
   Hex->setHorizontalHeaderLabels(headers);
+  // Cells as narrow as their two digits, so that more of a row is in view in the pane.
+  Hex->setStyleSheet(QStringLiteral("QTableWidget::item { padding: 0px 1px; }"));
+  Hex->horizontalHeader()->setMinimumSectionSize(1);
   Hex->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   Hex->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   Hex->setMinimumHeight(160);

@@ -35,9 +35,11 @@ ValueTicks RoundValueTicks(double low, double high, int most) {
   }
   ValueTicks ticks;
   const double rough = (high - low) / most;
+  // Rounding both ends outwards can add an interval: then the next larger step, which
+  // may be a power of ten further (a step of 1 giving 6 intervals takes 2).
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double mantissa : {1.0, 2.0, 5.0, 10.0}) {
-    ticks.step = mantissa * power;
+  for (const double step : {power, 2 * power, 5 * power, 10 * power, 20 * power, 50 * power}) {
+    ticks.step = step;
     ticks.low = std::floor(low / ticks.step) * ticks.step;
     ticks.high = std::ceil(high / ticks.step) * ticks.step;
     if ((ticks.high - ticks.low) / ticks.step <= most + 1e-9) break;
