@@ -623,6 +623,32 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   EXPECT_TRUE(window->Chart->isVisible());
 }
 
+// The plots stand one above the other on the same time axis: their value labels and
+// legends of other widths do not move one plot's area against another's.
+TEST_F(DevicesWindowTest, ThePlotsAreasLineUp) {
+  const RomCode counter = *parseRomCode("1D 2A 9F 05 00 00 00");
+  startOn({kThermometer, counter}, {},
+          BusProfile{.celsius = {{kThermometer, 23.0625}}, .counters = {{counter, {123456, 5}}}});
+  ASSERT_TRUE(openDevices());
+  key(Qt::Key_F9);
+  ASSERT_TRUE(searchEnds());
+  const auto areas = [this] {
+    std::vector<QRectF> shown;
+    for (QChartView* plot : window->Chart->chartView()->findChildren<QChartView*>())
+      if (plot->isVisible()) shown.push_back(plot->chart()->plotArea());
+    return shown;
+  };
+  const auto linedUp = [&] {
+    const std::vector<QRectF> shown = areas();
+    return shown.size() == 2 && std::abs(shown[0].left() - shown[1].left()) < 1 &&
+           std::abs(shown[0].right() - shown[1].right()) < 1;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(linedUp, 2000));
+  const std::vector<QRectF> shown = areas();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_GT(shown[0].width(), 100) << "lined up by narrowing, not by collapsing";
+}
+
 // A line hidden by a click on its legend entry stays hidden after a restart, its entry
 // left to click it back; so does the span chosen. Lines have no markers, and a pause in
 // the readings stays a gap.

@@ -29,6 +29,7 @@ namespace {
 
 const QSize kImageSizeUnshown(800, 450);  // a chart saved before it was ever on screen
 constexpr int kPlotHeight = 170;           // the labels of two ticks and a time fit
+constexpr QMargins kPlotMargins(4, 2, 4, 2);
 const QString kCelsius = QStringLiteral("°C");
 constexpr double kGapFloorMs = 10'000;
 constexpr double kGapFactor = 3;
@@ -96,7 +97,7 @@ QWidget* QtReadingChart::view() { return container_; }
 QtReadingChart::Plot& QtReadingChart::plotFor(const QString& unit) {
   if (const auto found = plots_.find(unit); found != plots_.end()) return found->second;
   auto* chart = new QChart;
-  chart->setMargins(QMargins(4, 2, 4, 2));
+  chart->setMargins(kPlotMargins);
   chart->legend()->setAlignment(Qt::AlignRight);
   auto* view = new PlotView(chart, [this, unit](QPointF at, int delta) { wheelZoom(plots_.at(unit), at, delta); });
   view->setRenderHint(QPainter::Antialiasing);
@@ -118,6 +119,12 @@ QtReadingChart::Plot& QtReadingChart::plotFor(const QString& unit) {
   // A rectangle dragged over one plot zooms them all.
   QObject::connect(time, &QDateTimeAxis::rangeChanged, container_, [this](const QDateTime& from, const QDateTime& to) {
     if (!fitting_) zoomTo(static_cast<double>(from.toMSecsSinceEpoch()), static_cast<double>(to.toMSecsSinceEpoch()));
+  });
+  // Axis labels and legends of other widths would shift its time axis against the others'.
+  QObject::connect(chart, &QChart::plotAreaChanged, container_, [this] {
+    if (alignPending_) return;
+    alignPending_ = true;
+    QMetaObject::invokeMethod(container_, [this] { alignPlots(); }, Qt::QueuedConnection);
   });
   // Placed among the others by its rank.
   int at = 0;
@@ -323,6 +330,31 @@ void QtReadingChart::fitValues(const QString& unit, Plot& plot, std::pair<double
   plot.values->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.decimals) + 'f');
 }
 
+// Every plot shown gets the widest left side (value labels, title) and right side (legend)
+// of them all, so that one time stands above another; a change of that moves them again.
+void QtReadingChart::alignPlots() {
+  alignPending_ = false;
+  int left = 0, right = 0;
+  const auto naturalLeft = [](const Plot& plot) {
+    return static_cast<int>(plot.chart->plotArea().left()) - plot.aligning.left();
+  };
+  const auto naturalRight = [](const Plot& plot) {
+    return static_cast<int>(plot.chart->size().width() - plot.chart->plotArea().right()) - plot.aligning.right();
+  };
+  for (const auto& [unit, plot] : plots_) {
+    if (!plot.view->isVisibleTo(plotsArea_)) continue;
+    left = std::max(left, naturalLeft(plot));
+    right = std::max(right, naturalRight(plot));
+  }
+  for (auto& [unit, plot] : plots_) {
+    if (!plot.view->isVisibleTo(plotsArea_)) continue;
+    const QMargins aligning(left - naturalLeft(plot), 0, right - naturalRight(plot), 0);
+    if (aligning == plot.aligning) continue;
+    plot.aligning = aligning;
+    plot.chart->setMargins(kPlotMargins + aligning);
+  }
+}
+
 void QtReadingChart::zoomTo(double first, double last) {
   if (!(last > first)) return;
   zoom_ = {first, last};
@@ -369,6 +401,8 @@ QByteArray QtReadingChart::image(const QByteArray& format) {
   }
   plotsArea_->layout()->activate();
   // The axes take a new label format at their next layout: before the picture, not after.
+  for (auto& [unit, plot] : plots_) plot.chart->layout()->activate();
+  alignPlots();
   for (auto& [unit, plot] : plots_) plot.chart->layout()->activate();
   const QSize size = plotsArea_->size();
   QByteArray bytes;

@@ -6,6 +6,7 @@
 // the readings stays a gap.
 
 #include <QList>
+#include <QMargins>
 #include <QPen>
 #include <map>
 #include <optional>
@@ -47,6 +48,7 @@ class QtReadingChart : public ReadingChart {
     QDateTimeAxis* time;
     QValueAxis* values;
     QScatterSeries* marker;  // the point nearest the pointer
+    QMargins aligning;       // added to the margins so that the plots' areas line up
   };
   struct Line {
     QString key;
@@ -67,6 +69,7 @@ class QtReadingChart : public ReadingChart {
   void fit();
   std::pair<double, double> shownTime() const;
   void fitValues(const QString& unit, Plot& plot, std::pair<double, double> time);
+  void alignPlots();
   void zoomTo(double first, double last);
   void wheelZoom(Plot& plot, QPointF at, int delta);
   void showTip(const Line& line, QPointF near, bool entered);
@@ -84,4 +87,5 @@ class QtReadingChart : public ReadingChart {
   std::optional<std::pair<double, double>> zoom_;
   bool fitting_ = false;  // the ranges being set here, not by a zoom
   bool withDate_ = false;
+  bool alignPending_ = false;
 };
