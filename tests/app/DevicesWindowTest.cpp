@@ -623,6 +623,19 @@ TEST_F(DevicesWindowTest, TheChartDrawsTheReadingsOfTheLastDay) {
   EXPECT_TRUE(window->Chart->isVisible());
 }
 
+// A span that cannot be kept (the settings file gone unwritable) gives the error box;
+// the chart shows the span chosen all the same.
+TEST_F(DevicesWindowTest, ASpanThatCannotBeKeptGivesTheErrorBox) {
+  startOn({kThermometer});
+  ASSERT_TRUE(openDevices());
+  std::filesystem::remove(iniPath());
+  std::filesystem::create_directory(iniPath());  // a folder cannot be written as a file
+  window->Chart->Span->setCurrentIndex(window->Chart->Span->count() - 1);
+  ASSERT_EQ(messages->shown.size(), 1u);
+  EXPECT_EQ(messages->shown[0].text, QString::fromStdString("Unable to write to " + iniPath() + "."));
+  std::filesystem::remove(iniPath());
+}
+
 // The plots stand one above the other on the same time axis: their value labels and
 // legends of other widths do not move one plot's area against another's.
 TEST_F(DevicesWindowTest, ThePlotsAreasLineUp) {

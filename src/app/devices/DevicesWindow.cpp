@@ -148,7 +148,7 @@ void DevicesWindow::createControls() {
   rows_->setUnit(Units->unit());
   auto* unitsLabel = new QLabel(QStringLiteral("Uni&ts:"));
   unitsLabel->setBuddy(Units);
-  Chart = new ReadingChartBox(iniPath_);
+  Chart = new ReadingChartBox(iniPath_, [this](const std::function<void()>& handler) { application_.Guard(handler); });
   Chart->setTemperatureUnit(Units->unit());
   Log = new LogView;
   Log->setTabChangesFocus(true);

@@ -39,11 +39,12 @@ ReadingChartFactory chartFactory(QString& problem) {
 
 }  // namespace
 
-ReadingChartBox::ReadingChartBox(std::string iniPath, QWidget* parent)
+ReadingChartBox::ReadingChartBox(std::string iniPath, Guard guard, QWidget* parent)
     : QWidget(parent),
       Span(new QComboBox),
       ResetZoomButton(new QPushButton(QStringLiteral("Reset &zoom"))),
       iniPath_(std::move(iniPath)),
+      guard_(std::move(guard)),
       problem_(new QLabel) {
   for (const SpanChoice& span : kSpans) Span->addItem(QString::fromLatin1(span.text), span.minutes);
   Span->setCurrentIndex(kDefaultSpan);
@@ -64,11 +65,15 @@ ReadingChartBox::ReadingChartBox(std::string iniPath, QWidget* parent)
   problem_->hide();
   loadSettings();
   connect(Span, &QComboBox::currentIndexChanged, this, [this] {
-    if (chart_) chart_->setSpan(spanMs());
-    saveSettings();
+    guarded([this] {
+      if (chart_) chart_->setSpan(spanMs());
+      saveSettings();
+    });
   });
   connect(ResetZoomButton, &QPushButton::clicked, this, [this] {
-    if (chart_) chart_->resetZoom();
+    guarded([this] {
+      if (chart_) chart_->resetZoom();
+    });
   });
 }
 
@@ -93,7 +98,8 @@ bool ReadingChartBox::load() {
   chart_->setSpan(spanMs());
   chart_->setTemperatureUnit(QString::fromStdString(temperatureUnit_.symbol()));
   chart_->setHidden(hidden_);
-  chart_->onHiddenChanged([this](const QString& key, bool hidden) { hiddenChanged(key, hidden); });
+  chart_->onHiddenChanged(
+      [this](const QString& key, bool hidden) { guarded([&] { hiddenChanged(key, hidden); }); });
   for (const auto& [key, line] : lines_) drawLine(key, line);
   return true;
 }
@@ -120,6 +126,13 @@ void ReadingChartBox::saveSettings() const {
   TIniFile ini(iniPath_);
   ini.WriteInteger(kSection, "ChartSpan", Span->currentData().toInt());
   ini.WriteString(kSection, "HiddenLines", hidden_.join(';').toStdString());
+}
+
+void ReadingChartBox::guarded(const std::function<void()>& handler) const {
+  if (guard_)
+    guard_(handler);
+  else
+    handler();
 }
 
 QString ReadingChartBox::keyOf(const LineId& id) {

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,8 +23,12 @@ class ReadingChartBox : public QWidget {
  public:
   static constexpr std::chrono::hours kKept{24};
 
+  // Runs a handler of the box's own controls, so that an error (a settings file that
+  // cannot be written) reaches no Qt frame.
+  using Guard = std::function<void(const std::function<void()>&)>;
+
   // Without a settings file nothing is kept.
-  explicit ReadingChartBox(std::string iniPath = {}, QWidget* parent = nullptr);
+  explicit ReadingChartBox(std::string iniPath = {}, Guard guard = {}, QWidget* parent = nullptr);
   ~ReadingChartBox() override;
 
   // Which line a reading goes on: a device's (`device`, its ROM code) and which of its
@@ -71,8 +76,10 @@ class ReadingChartBox : public QWidget {
   void hiddenChanged(const QString& key, bool hidden);
   void loadSettings();
   void saveSettings() const;
+  void guarded(const std::function<void()>& handler) const;
 
   std::string iniPath_;
+  Guard guard_;
   std::map<QString, Line> lines_;
   QStringList hidden_;
   TemperatureUnit temperatureUnit_;
