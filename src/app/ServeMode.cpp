@@ -27,7 +27,7 @@ int RunServeMode(const CommandLine& line, const std::string& name, const Adapter
   TComPort port;
   WireAccess wire;
   BusWorkQueue queue(port, wire);
-  queue.runner().setAdapter(adapter);
+  queue.setAdapter(adapter);
   OwServer server(queue, [names] { return names.all(); }, line.readOnly);
   // Before the port: an address in use leaves no lock behind.
   if (!server.listen(*address)) {

@@ -423,7 +423,9 @@ void TForm1::Devices1Click() {
 
 void TForm1::Adapter1Click() {
   AdapterDialog dialog(ReadAdapterSettings(IniPath).choice, this);
-  if (dialog.exec() == QDialog::Accepted) WriteAdapterChoice(IniPath, dialog.choice());
+  if (dialog.exec() != QDialog::Accepted) return;
+  WriteAdapterChoice(IniPath, dialog.choice());
+  if (devicesWindow_) devicesWindow_->AdapterChanged();
 }
 
 void TForm1::Contents1Click() { application_.HelpCommand(HELP_FINDER, std::string()); }

@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QTableWidget>
 #include <QLegend>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -493,6 +495,27 @@ TEST_F(DevicesWindowTest, ADs2480bIsSetUpAgainOnlyWhenItMayHaveLostItsState) {
   QTest::mouseClick(form->SendReset, Qt::LeftButton);
   search();
   EXPECT_TRUE(startsWithSetUp());
+  EXPECT_TRUE(messages->shown.empty());
+}
+
+// The adapter chosen in 1-Wire -> "Adapter..." while the window is open is the one its
+// next search uses; the settings file is read for it then, not at every run.
+TEST_F(DevicesWindowTest, TheAdapterChosenWhileOpenServesTheNextSearch) {
+  startOn({kSerialNumber}, {}, {}, SimulatedAdapter::Ds2480b, "Adapter=passive\n");
+  ASSERT_TRUE(openDevices());
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 0) << "the passive steps find nothing behind the chip";
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    for (QRadioButton* button : dialog->findChildren<QRadioButton*>())
+      if (button->text().startsWith("&DS2480B")) button->setChecked(true);
+    dialog->accept();
+  });
+  form->Adapter1->trigger();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(searchEnds());
+  EXPECT_EQ(window->DeviceList->topLevelItemCount(), 1) << window->LastSearch->text().toStdString();
+  EXPECT_EQ(bytesOnTheWire(115200), 0u);
   EXPECT_TRUE(messages->shown.empty());
 }
 

@@ -124,6 +124,7 @@ bool BusWorkQueue::takeWire() {
 void BusWorkQueue::startSearchNow(Search search) {
   runningWork_ = false;
   lastWasWork_ = false;
+  runner_.setAdapter(adapter_);
   runner_.start(port_, search.readThermometers, search.scope, std::move(search.knownBus));
 }
 
@@ -133,6 +134,7 @@ void BusWorkQueue::startWorkNow() {
   runningWork_ = true;
   lastWasWork_ = true;
   runningFailed_ = std::move(next.failed);
+  runner_.setAdapter(adapter_);
   runner_.startWork(port_, std::move(next.work));
 }
 

@@ -47,6 +47,10 @@ class BusWorkQueue : public QObject {
   // DeviceSearchRunner::start); searchFinished() brings its run.
   SearchStart startSearch(bool readThermometers, SearchScope scope, std::vector<RomCode> knownBus);
 
+  // The adapter every run started from now on uses (the runner keeps a DS2480B set up
+  // while this stays the same).
+  void setAdapter(const AdapterSettings& settings) { adapter_ = settings; }
+
   // True while the worker uses the port.
   bool running() const { return runner_.running(); }
   // A search runs or waits for its turn.
@@ -91,6 +95,7 @@ class BusWorkQueue : public QObject {
   bool runningWork_ = false;
   bool lastWasWork_ = false;  // the next turn is the search's, when one waits
   Failed runningFailed_;
+  AdapterSettings adapter_;
   bool wireHeld_ = false;
   unsigned long lastHold_ = 0;  // the wire's count of holds at the queue's last
   QTimer retry_;

@@ -85,6 +85,7 @@ DevicesWindow::DevicesWindow(TComPort& port, WireAccess& wire, TApplication& app
     layout_->load(iniPath_, Pane->sizeHint().height() + SearchButton->sizeHint().height() + 8);
   });
   application_.Guard([this] { names_.reload(); });
+  AdapterChanged();
   connect(&queue_, &BusWorkQueue::searchFinished, this, [this](const DeviceSearchRun& run) {
     const bool opened = opening_ == Opening::Searching;
     if (opened) opening_ = Opening::Done;
@@ -119,10 +120,7 @@ void DevicesWindow::createControls() {
           [this] { application_.Guard([this] { showSelected(); }); });
   // Called from the panels' own handlers: the error box stands guard for them.
   Pane = new DevicePane([this](DevicePanel::BusWork work, std::function<void(const QString&)> failed) {
-    application_.Guard([&] {
-      queue_.runner().setAdapter(ReadAdapterSettings(iniPath_));
-      queue_.submit(std::move(work), std::move(failed));
-    });
+    application_.Guard([&] { queue_.submit(std::move(work), std::move(failed)); });
   });
   DeviceList->installEventFilter(new CopyKeyFilter(this, [this] { guarded(&DevicesWindow::CopyRowsClick); }));
 
@@ -387,7 +385,6 @@ void DevicesWindow::startRun(Asker asker, bool readThermometers, SearchScope sco
   // A watch over the whole bus verifies what it found last; a family's search walks
   // only that family's branch.
   const bool wholeBus = scope.kind == SearchScope::Kind::All;
-  queue_.runner().setAdapter(ReadAdapterSettings(iniPath_));  // 1-Wire -> "Adapter..." may have changed it
   switch (queue_.startSearch(readThermometers, scope,
                              fromWatch && wholeBus ? knownBus_ : std::vector<RomCode>{})) {
     case BusWorkQueue::SearchStart::Busy:
@@ -480,6 +477,11 @@ void DevicesWindow::alarmsFinished(const SearchResult& result) {
   const size_t count = result.devices.size();
   LastSearch->setText(count == 0 ? QStringLiteral("No device is in alarm.")
                                  : QStringLiteral("In alarm: %1").arg(text(SearchSummaryText(result))));
+}
+
+// Read here, not at each run: the watch starts one every few milliseconds.
+void DevicesWindow::AdapterChanged() {
+  application_.Guard([this] { queue_.setAdapter(ReadAdapterSettings(iniPath_)); });
 }
 
 void DevicesWindow::ServeBus(bool on) {

@@ -98,6 +98,8 @@ class DevicesWindow : public QWidget {
   // Serves the bus over the owserver protocol on [Server] Listen= and ReadOnly=, or stops;
   // throws when the address cannot be listened on.
   void ServeBus(bool on);
+  // 1-Wire -> "Adapter..." chose another: the runs from now on use it.
+  void AdapterChanged();
   bool ServingBus() const { return server_ != nullptr; }
 
   // True while a search or a read holds the wire and the worker uses the port.

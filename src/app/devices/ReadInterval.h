@@ -26,7 +26,6 @@ class ReadInterval : public QObject {
   // The wire was busy: the turn again soon.
   void retrySoon(std::chrono::milliseconds wait) { timer_.start(wait); }
   void stop() { timer_.stop(); }
-  bool scheduled() const { return timer_.isActive(); }
 
  private:
   std::function<void()> turn_;
